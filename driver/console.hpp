@@ -1,0 +1,21 @@
+// Console conventions: every line ends with a colour reset and a line feed,
+// texts are written byte for byte and never taken as a format.
+#pragma once
+
+#include <string>
+
+// Writes `text` as it stands, then "\033[m\n".
+void print_line(const char* text);
+// The same for a file name, which is the host's own bytes.
+void print_name_line(const std::string& name);
+// Writes `text` with nothing added.
+void print_bare(const char* text);
+
+void print_banner();
+// The paged usage screen; ends the run with status 1.
+[[noreturn]] void show_usage();
+
+[[noreturn]] void end_run(int status);
+
+// The usage screen's texts, closed by an empty one.
+extern const char* const usage_lines[];

@@ -1,0 +1,43 @@
+// The 120-byte header block at the start of a Pic2 file. Numbers in it are
+// big-endian; its text fields are Shift-JIS padded with blanks, with no
+// terminator.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+constexpr std::size_t header_size = 120;
+
+using pic2_header = std::array<std::uint8_t, header_size>;
+
+namespace header_offset {
+constexpr std::size_t magic = 0;
+constexpr std::size_t author = 4;
+constexpr std::size_t subtitle = 22;
+constexpr std::size_t title = 32;
+constexpr std::size_t work_number = 100;
+constexpr std::size_t time_stamp = 102;
+constexpr std::size_t aspect_x = 112;
+constexpr std::size_t aspect_y = 114;
+}  // namespace header_offset
+
+namespace header_width {
+constexpr std::size_t author = 18;
+constexpr std::size_t subtitle = 8;
+constexpr std::size_t title = 30;
+}  // namespace header_width
+
+// One read of 120 bytes from the file's start; bytes the file does not
+// supply stay zero.
+void read_header(int fd, pic2_header& block);
+bool has_pic2_magic(const pic2_header& block);
+// Ends the run with the not-Pic2 failure when the block lacks the magic.
+void require_pic2_magic(const pic2_header& block);
+// Writes the block at the file's start; the count of bytes written.
+long write_header(int fd, const pic2_header& block);
+
+std::uint16_t get_u16(const pic2_header& block, std::size_t offset);
+void put_u16(pic2_header& block, std::size_t offset, std::uint16_t value);
+std::uint32_t get_u32(const pic2_header& block, std::size_t offset);
+void put_u32(pic2_header& block, std::size_t offset, std::uint32_t value);

@@ -1,0 +1,31 @@
+// The header keeps its time stamp as seconds since 1970-01-01 00:00:00 UTC;
+// the tool shows and edits it as calendar time in UTC+9.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "driver/command_line.hpp"
+#include "header/block.hpp"
+
+// All fields in UTC+9.
+struct calendar_time {
+    std::int16_t year = 0;
+    std::int16_t month = 0;
+    std::int16_t day = 0;
+    std::int16_t hour = 0;
+    std::int16_t minute = 0;
+    std::int16_t second = 0;
+};
+
+constexpr std::int32_t JST_OFFSET_SECONDS = 9 * 3600;
+
+bool is_leap_year(int year);
+// Days of the Gregorian calendar with 0001-01-01 as day 1. A day past its
+// month's end runs on into the next month.
+std::int32_t day_number(int year, int month, int day);
+calendar_time stamp_to_calendar(std::uint32_t seconds);
+std::uint32_t calendar_to_stamp(const calendar_time& c);
+
+// Decides the header's new time stamp from the D and X letters.
+void update_header_stamp(const edit_request& request, pic2_header& block, const std::string& target_name);
