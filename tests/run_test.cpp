@@ -1,0 +1,193 @@
+// Whole runs of the built tool: the command line, the usage screen, the
+// header block's read, test and write, and the failures that end a run.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/support.hpp"
+
+namespace tvsl_test {
+namespace {
+
+class run_test : public tool_dir {};
+
+// A file run with no letters: only the time of day of its stamp changes.
+bytes after_plain_run(const bytes& file) { return with_stamp(file, noon_of(stamp_of(file))); }
+
+TEST_F(run_test, no_arguments_show_the_usage_screen) {
+    const run_result r = run(std::vector<std::string>{});
+    EXPECT_EQ(r.out, banner() + usage_screen());
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(run_test, the_usage_screen_never_waits_on_closed_input) {
+    run_options options;
+    options.input_closed = true;
+    const run_result r = run(options);
+    EXPECT_EQ(r.out, banner() + usage_screen());
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(run_test, a_missing_file_shows_the_usage_screen_without_a_file_line) {
+    write("OTHER.P2", make_pic2({}));
+    const run_result r = run({"PIC", "a"});
+    EXPECT_EQ(r.out, banner() + usage_screen());
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(run_test, a_special_letter_without_third_shows_the_file_line_then_usage) {
+    for (const char* letters : {"N", "C", "c", "1", "2", "3", "aN"}) {
+        const bytes file = make_pic2({});
+        write("PIC.P2", file);
+        const run_result r = run({"PIC", letters});
+        EXPECT_EQ(r.out, banner() + file_line("PIC.P2") + usage_screen()) << letters;
+        EXPECT_EQ(r.status, 1) << letters;
+        EXPECT_EQ(read("PIC.P2"), file) << letters;
+    }
+}
+
+TEST_F(run_test, the_example_run_prints_each_step_in_order) {
+    const bytes file = make_pic2({});
+    write("PIC.P2", file);
+    const run_result r = run({"PIC", "a"});
+    EXPECT_EQ(r.out, banner() + file_line("PIC.P2") + line("\033[33m》アスペクト比を４：３に設定しました。") + run_end());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read("PIC.P2"), with_u16(with_u16(after_plain_run(file), 112, 4), 114, 3));
+}
+
+TEST_F(run_test, letters_that_set_nothing_and_an_unused_third_change_nothing_but_the_time_of_day) {
+    const std::vector<std::vector<std::string>> command_lines = {
+        {"PIC"}, {"PIC", ""}, {"PIC", "Zq?0"}, {"PIC", "0456789\x80\xff"}, {"PIC", "Zq", "ignored"}};
+    for (const auto& args : command_lines) {
+        const bytes file = make_pic2({});
+        write("PIC.P2", file);
+        const run_result r = run(args);
+        EXPECT_EQ(r.out, banner() + file_line("PIC.P2") + run_end()) << args.size();
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read("PIC.P2"), after_plain_run(file));
+    }
+}
+
+TEST_F(run_test, files_that_are_not_pic2_end_the_run_untouched) {
+    const bytes good = make_pic2({});
+    const std::vector<bytes> contents = {
+        "",
+        "p2dt" + good.substr(4),
+        bytes("P2D\0", 4) + good.substr(4),
+        "P2DX" + good.substr(4),
+        "P2",
+        "GIF89a and more",
+    };
+    for (const bytes& content : contents) {
+        write("PIC.P2", content);
+        set_mtime("PIC.P2", 1000000000);
+        const run_result r = run({"PIC", "aOn"});
+        EXPECT_EQ(r.out, banner() + file_line("PIC.P2") + not_pic2()) << content.size();
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(read("PIC.P2"), content);
+        EXPECT_EQ(mtime("PIC.P2"), 1000000000);
+    }
+}
+
+TEST_F(run_test, a_short_file_is_filled_to_the_whole_block_with_zero_bytes) {
+    bytes file = make_header({}).substr(0, 110);
+    write("PIC.P2", file);
+    const run_result r = run({"PIC", "X"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read("PIC.P2"), file + bytes(10, '\0'));
+}
+
+TEST_F(run_test, a_long_file_keeps_its_image_bytes_and_length) {
+    const bytes file = make_pic2({}, 5000);
+    write("PIC.P2", file);
+    const run_result r = run({"PIC", "X"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read("PIC.P2"), file);
+}
+
+TEST_F(run_test, a_file_that_cannot_be_opened_for_update_fails_untouched) {
+    const bytes file = make_pic2({});
+    write("PIC.P2", file);
+    chmod(path("PIC.P2").c_str(), 0444);
+    set_mtime("PIC.P2", 1000000000);
+    run_options options;
+    options.args = {"PIC", "aT"};
+    options.unprivileged = true;
+    const run_result r = run(options);
+    EXPECT_EQ(r.out, banner() + file_line("PIC.P2") + line("\033[33m》アスペクト比を４：３に設定しました。") +
+                         line("\033[33m》タイトルを空白にしました。") + "\033[m" +
+                         line("\n\033[31mFail : File Open.\n"));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(read("PIC.P2"), file);
+    EXPECT_EQ(mtime("PIC.P2"), 1000000000);
+}
+
+TEST_F(run_test, a_failed_write_is_reported_and_ends_the_run) {
+    // The file must grow to hold the block; the size limit stops it at 60
+    // bytes, or at once.
+    struct case_row {
+        rlim_t limit;
+        std::size_t written;
+    };
+    for (const case_row row : {case_row{60, 60}, case_row{0, 0}}) {
+        const bytes file = make_header({}).substr(0, 50);
+        write("PIC.P2", file);
+        set_mtime("PIC.P2", 1000000000);
+        run_options options;
+        options.args = {"PIC", "X"};
+        options.file_size_limit = row.limit;
+        const run_result r = run(options);
+        EXPECT_EQ(r.out, banner() + file_line("PIC.P2") + "\033[m" + line("\n\033[31mFail : Writting.")) << row.limit;
+        EXPECT_EQ(r.status, 255);
+        const bytes block = file + bytes(70, '\0');
+        EXPECT_EQ(read("PIC.P2"), row.written == 0 ? file : block.substr(0, row.written));
+        if (row.written == 0) {
+            EXPECT_EQ(mtime("PIC.P2"), 1000000000);
+        }
+    }
+}
+
+TEST_F(run_test, the_name_is_cut_at_the_first_dot_of_its_last_component) {
+    struct case_row {
+        std::string argument;
+        std::string opened;
+    };
+    const std::vector<case_row> rows = {
+        {"PIC", "PIC.P2"},         {"PIC.BMP", "PIC.P2"},             {"pic.p2", "pic.P2"},
+        {"A.B.C", "A.P2"},         {"old.dir/pic", "old.dir/pic.P2"}, {"../PIC", "../PIC.P2"},
+        {"./sub.d/x.y.z", "./sub.d/x.P2"},
+    };
+    for (const case_row& row : rows) {
+        // Runs start in "work"; a cut inside the directory part would open
+        // one of the hidden ".P2" files instead.
+        write("work/.P2", make_pic2({}));
+        write(".P2", make_pic2({}));
+        write("work/" + row.opened, make_pic2({}));
+        run_options options;
+        options.args = {row.argument, "X"};
+        options.subdir = "work";
+        const run_result r = run(options);
+        EXPECT_EQ(r.out, banner() + file_line(row.opened) + run_end()) << row.argument;
+        EXPECT_EQ(r.status, 0) << row.argument;
+        std::filesystem::remove(path("work/" + row.opened));
+    }
+}
+
+TEST_F(run_test, a_percent_sign_in_a_name_is_printed_as_it_stands) {
+    write("100%s%d.P2", make_pic2({}));
+    const run_result r = run({"100%s%d", "X"});
+    EXPECT_EQ(r.out, banner() + file_line("100%s%d.P2") + run_end());
+}
+
+TEST_F(run_test, names_of_any_length_are_handled) {
+    const std::string long_name = "d/" + std::string(200, 'x') + "/" + std::string(240, 'y');
+    write(long_name + ".P2", make_pic2({}));
+    const run_result r = run({long_name, "1X", std::string(5000, 'T')});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner() + file_line(long_name + ".P2") + line("\033[36m特殊処理：タイトル") + run_end());
+    EXPECT_EQ(read(long_name + ".P2").substr(32, 30), std::string(30, 'T'));
+}
+
+}  // namespace
+}  // namespace tvsl_test

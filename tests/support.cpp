@@ -1,0 +1,272 @@
+#include "tests/support.hpp"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <iconv.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tvsl_test {
+
+namespace {
+
+bytes convert(const std::string& in, const char* to, const char* from) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open");
+    std::string out(in.size() * 4 + 16, '\0');
+    char* src = const_cast<char*>(in.data());
+    std::size_t left = in.size();
+    char* dst = out.data();
+    std::size_t room = out.size();
+    if (iconv(cd, &src, &left, &dst, &room) == static_cast<std::size_t>(-1)) {
+        iconv_close(cd);
+        throw std::runtime_error("iconv: cannot convert " + in);
+    }
+    iconv_close(cd);
+    out.resize(out.size() - room);
+    return out;
+}
+
+std::vector<std::string> environment(const std::vector<std::string>& changes) {
+    std::vector<std::string> env = {"LC_ALL=C", "TZ=UTC", "PIC_USER=tester", "USER=tester"};
+    for (const std::string& change : changes) {
+        const std::string name = change.substr(0, change.find('='));
+        std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
+        if (change.find('=') != std::string::npos) env.push_back(change);
+    }
+    return env;
+}
+
+void put_u16(bytes& b, std::size_t offset, std::uint16_t v) {
+    b[offset] = static_cast<char>(v >> 8);
+    b[offset + 1] = static_cast<char>(v & 0xFF);
+}
+
+}  // namespace
+
+bytes cp932(const std::string& utf8) { return convert(utf8, "CP932", "UTF-8"); }
+bytes utf8_from_cp932(const bytes& sjis) { return convert(sjis, "UTF-8", "CP932"); }
+
+void tool_dir::SetUp() {
+    char pattern[] = "/tmp/tvsl-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    chmod(dir.c_str(), 0755);  // reachable by the unprivileged runs
+}
+
+void tool_dir::TearDown() { std::filesystem::remove_all(dir); }
+
+void tool_dir::write(const std::string& name, const bytes& content) const {
+    std::filesystem::create_directories(std::filesystem::path(path(name)).parent_path());
+    std::ofstream f(path(name), std::ios::binary | std::ios::trunc);
+    f.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+bytes tool_dir::read(const std::string& name) const {
+    std::ifstream f(path(name), std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool tool_dir::exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+
+std::int64_t tool_dir::mtime(const std::string& name) const {
+    struct stat st {};
+    if (stat(path(name).c_str(), &st) != 0) return -1;
+    return st.st_mtim.tv_sec;
+}
+
+void tool_dir::set_mtime(const std::string& name, std::int64_t seconds) const {
+    struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+    utimensat(AT_FDCWD, path(name).c_str(), times, 0);
+}
+
+run_result tool_dir::run(std::vector<std::string> args) const {
+    run_options options;
+    options.args = std::move(args);
+    return run(options);
+}
+
+run_result tool_dir::run(run_options options) const {
+    int out_pipe[2];
+    int in_pipe[2];
+    if (pipe(out_pipe) != 0 || pipe(in_pipe) != 0) throw std::runtime_error("pipe");
+    const std::vector<std::string> env = environment(options.env);
+    std::vector<std::string> argv_storage = {TVSL_BINARY};
+    argv_storage.insert(argv_storage.end(), options.args.begin(), options.args.end());
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out_pipe[1], STDOUT_FILENO);
+        if (options.input_closed) {
+            close(STDIN_FILENO);
+        } else {
+            dup2(in_pipe[0], STDIN_FILENO);
+        }
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        close(in_pipe[0]);
+        close(in_pipe[1]);
+        if (chdir((options.subdir.empty() ? dir : dir + "/" + options.subdir).c_str()) != 0) _exit(126);
+        if (options.file_size_limit != RLIM_INFINITY) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {options.file_size_limit, options.file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.unprivileged && geteuid() == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+        }
+        std::vector<char*> argv;
+        for (std::string& a : argv_storage) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        std::vector<std::string> env_storage = env;
+        for (std::string& e : env_storage) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(in_pipe[0]);
+    // The input is small: it fits the pipe's buffer before the tool reads it.
+    if (!options.input.empty()) {
+        ssize_t ignored = ::write(in_pipe[1], options.input.data(), options.input.size());
+        (void)ignored;
+    }
+    close(in_pipe[1]);
+    run_result result;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = ::read(out_pipe[0], chunk, sizeof chunk)) > 0) result.out.append(chunk, static_cast<std::size_t>(n));
+    close(out_pipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+bytes make_header(const header_fields& f) {
+    bytes b(120, '\0');
+    for (std::size_t i = 0; i < 120; ++i) b[i] = static_cast<char>(0xC0 + i % 40);  // unused parts recognisable
+    b.replace(0, 4, "P2DT");
+    b.replace(4, 18, (f.author + std::string(18, ' ')).substr(0, 18));
+    b.replace(22, 8, (f.subtitle + std::string(8, ' ')).substr(0, 8));
+    b.replace(32, 30, (f.title + std::string(30, ' ')).substr(0, 30));
+    put_u16(b, 100, f.work_number);
+    put_u16(b, 102, static_cast<std::uint16_t>(f.stamp >> 16));
+    put_u16(b, 104, static_cast<std::uint16_t>(f.stamp & 0xFFFF));
+    put_u16(b, 112, f.aspect_x);
+    put_u16(b, 114, f.aspect_y);
+    return b;
+}
+
+bytes make_pic2(const header_fields& fields, std::size_t image_bytes) {
+    bytes image(image_bytes, '\0');
+    for (std::size_t i = 0; i < image_bytes; ++i) image[i] = static_cast<char>((i * 31 + 5) & 0xFF);
+    return make_header(fields) + image;
+}
+
+std::uint32_t stamp_of(const bytes& file) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 102; i < 106; ++i) v = v << 8 | static_cast<unsigned char>(file[i]);
+    return v;
+}
+
+bytes with_stamp(bytes file, std::uint32_t stamp) {
+    put_u16(file, 102, static_cast<std::uint16_t>(stamp >> 16));
+    put_u16(file, 104, static_cast<std::uint16_t>(stamp & 0xFFFF));
+    return file;
+}
+
+bytes with_u16(bytes file, std::size_t offset, std::uint16_t value) {
+    put_u16(file, offset, value);
+    return file;
+}
+
+bytes with_field(bytes file, std::size_t offset, const bytes& content) {
+    file.replace(offset, content.size(), content);
+    return file;
+}
+
+std::int64_t jst(int year, int month, int day, int hour, int minute, int second) {
+    using namespace std::chrono;
+    const sys_days days = year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                                         std::chrono::day{static_cast<unsigned>(day)}};
+    return days.time_since_epoch().count() * 86400LL + hour * 3600 + minute * 60 + second - 9 * 3600;
+}
+
+std::uint32_t noon_of(std::uint32_t stamp) {
+    const std::int64_t local = stamp + 9 * 3600LL;
+    return static_cast<std::uint32_t>(local - local % 86400 + 12 * 3600 - 9 * 3600);
+}
+
+bytes banner() {
+    return "\033[33m[Tavisel 98] Version 1.1  2026-12-20  Free software, for everyone who keeps Pic2 files\033[m\n";
+}
+
+bytes line(const std::string& utf8) { return cp932(utf8) + "\033[m\n"; }
+
+bytes file_line(const std::string& name) { return cp932("\033[32m処理ファイル：") + name + "\033[m\n\n"; }
+
+bytes usage_screen() {
+    static const char* const lines[] = {
+        "\033[31mファイルが開けない、または、パラメータが足りません。\n",
+        "------------------------------------------------------------",
+        "使い方 : ",
+        "         TVSL [File Name].p2 [Option] ([3rd])",
+        "------------------------------------------------------------",
+        "[Option]の位置に必要なオプションを続けて羅列します",
+        "        A ... アスペクト比を 13:9 にする",
+        "        a ... アスペクト比を  4:3 にする",
+        "      S,s ... アスペクト比を  1:1 にする",
+        "        O ... 作者の部分を空白文字列にする",
+        "        o ... 作者の部分を環境変数 PIC_USER or USERにする",
+        "        T ... タイトル部分を空白文字列にする",
+        "        t ... サブタイトル部分を空白文字列にする",
+        "      D,d ... DOS のタイムスタンプを吸い込む",
+        "        n ... 作品番号を１にする",
+        "        W ... タイトル文字列を入力する",
+        "        w ... サブタイトル文字列を入力する",
+        "      X,x ... ヘッダ内タイムスタンプをいじらない",
+        "････････････････････････････････････････････････････････････",
+        " ・ 以下は [3rd] を指定する必要があります",
+        "････････････････････････････････････････････････････････････",
+        "        N ... 作品番号を[3rd]にする",
+        "       C,c ... [3rd].p2 からヘッダ情報の一部ををコピー",
+        "        1 ... タイトルを[3rd]にする",
+        "        2 ... サブタイトルを[3rd]にする",
+        "        3 ... 作者名を[3rd]にする",
+        "････････････････････････････････････････････････････････････",
+        " ・ [3rd]が必要な指定は、後指定が有効になります。また、[3rd]",
+        "   が必要ないオプションはこの後から実行されます。",
+        "------------------------------------------------------------",
+        " このプログラムはフリーソフトウェアです。誰であっても、",
+        " その配布を妨げることはできません。",
+        "------------------------------------------------------------",
+        "◇ Pic2 is a Graphic-Format. Our thanks go to its designer.",
+        "------------------------------------------------------------",
+    };
+    bytes screen;
+    int n = 0;
+    for (const char* text : lines) {
+        screen += line(text);
+        if (++n == 14 || n == 28) screen += "\033[32m ---- more ----\033[m\n\033[1A";
+    }
+    return screen;
+}
+
+bytes run_end() { return "\033[mOK : Time set.\033[m\nFine.\033[m\n"; }
+
+bytes not_pic2() { return line("\n\033[31mＰｉｃ２のファイルではありません。\n"); }
+
+}  // namespace tvsl_test

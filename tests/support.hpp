@@ -1,0 +1,88 @@
+// Runs the built tool in a temporary directory with a clean environment and
+// builds the bytes a run is expected to print and write.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tvsl_test {
+
+using bytes = std::string;
+
+// The tool's texts as Shift-JIS (code page 932), converted by iconv from the
+// UTF-8 written in the tests.
+bytes cp932(const std::string& utf8);
+bytes utf8_from_cp932(const bytes& sjis);
+
+struct run_options {
+    std::vector<std::string> args;
+    // NAME=value pairs on top of LC_ALL=C, TZ=UTC, PIC_USER=tester, USER=tester;
+    // "NAME" alone removes the variable.
+    std::vector<std::string> env;
+    std::string input;           // standard input; empty input is an empty pipe
+    bool input_closed = false;   // standard input not open at all
+    rlim_t file_size_limit = RLIM_INFINITY;
+    bool unprivileged = false;   // run as nobody when the tests run as root
+    std::string subdir;          // working directory below the temporary one
+};
+
+struct run_result {
+    bytes out;
+    int status = -1;  // exit status, or 128 + signal
+};
+
+class tool_dir : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    void write(const std::string& name, const bytes& content) const;
+    bytes read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    run_result run(run_options options) const;
+    run_result run(std::vector<std::string> args) const;
+    // Modification time, seconds since the epoch.
+    std::int64_t mtime(const std::string& name) const;
+    void set_mtime(const std::string& name, std::int64_t seconds) const;
+
+    std::string dir;
+};
+
+// Header blocks.
+struct header_fields {
+    std::string author = "author";
+    std::string subtitle = "sub";
+    std::string title = "a title";
+    std::uint16_t work_number = 7;
+    std::uint32_t stamp = 825829200 + 3600 * 9 + 1234;  // 1996-03-03 21:20:34 UTC+9
+    std::uint16_t aspect_x = 0;
+    std::uint16_t aspect_y = 0;
+};
+bytes make_header(const header_fields& fields);
+// A Pic2 file: the header, with recognisable bytes in the unused header
+// parts, and `image_bytes` of image data behind it.
+bytes make_pic2(const header_fields& fields, std::size_t image_bytes = 64);
+std::uint32_t stamp_of(const bytes& file);
+bytes with_stamp(bytes file, std::uint32_t stamp);
+bytes with_u16(bytes file, std::size_t offset, std::uint16_t value);
+bytes with_field(bytes file, std::size_t offset, const bytes& content);
+// Seconds since the epoch of a date and time in UTC+9.
+std::int64_t jst(int year, int month, int day, int hour, int minute, int second);
+// The stamp with its time of day set to 12:00:00 UTC+9.
+std::uint32_t noon_of(std::uint32_t stamp);
+
+// Console texts.
+bytes banner();
+bytes line(const std::string& utf8);  // the text, then "\033[m\n"
+bytes file_line(const std::string& name);
+bytes usage_screen();
+bytes run_end();  // "\033[m", the time set, "Fine."
+bytes not_pic2();
+
+}  // namespace tvsl_test
