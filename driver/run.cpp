@@ -54,7 +54,7 @@ void tvsl_main(int argc, char** argv) {
 
     // 7. The target's header block.
     read_header(input, target_block);
-    host_close(input);
+    close_or_end_run(input);
 
     // 8. The copy source is tested before the target.
     if (request.special_mode == SPECIAL_COPY_HEADER) load_source_header(third, source_block);
@@ -65,8 +65,9 @@ void tvsl_main(int argc, char** argv) {
     // 10. The special edit.
     if (request.special_mode != SPECIAL_NONE) apply_special_edit(request, third, target_block, source_block);
 
-    // 11. The header time stamp.
-    update_header_stamp(request, target_block, target_name);
+    // 11. The header time stamp. When D cannot read the file's date and
+    // time the other edits still go in, but the run does not end as fine.
+    const bool stamp_decided = update_header_stamp(request, target_block, target_name);
 
     // 12. The plain edits, which win over the special edit.
     apply_plain_edits(request, target_block);
@@ -94,6 +95,7 @@ void tvsl_main(int argc, char** argv) {
     set_dos_stamp(target_name, target_block);
 
     // 18.
+    if (!stamp_decided) end_run(255);
     print_line("Fine.");
     end_run(0);
 }

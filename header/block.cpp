@@ -23,6 +23,12 @@ void require_pic2_magic(const pic2_header& block) {
     end_run(255);
 }
 
+void close_or_end_run(int fd) {
+    if (host_close(fd)) return;
+    print_line("\n\033[31mFail : File close!!");
+    end_run(255);
+}
+
 long write_header(int fd, const pic2_header& block) {
     return host_write(fd, block.data(), block.size());
 }

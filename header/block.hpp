@@ -34,6 +34,8 @@ void read_header(int fd, pic2_header& block);
 bool has_pic2_magic(const pic2_header& block);
 // Ends the run with the not-Pic2 failure when the block lacks the magic.
 void require_pic2_magic(const pic2_header& block);
+// Closes a file; a failure ends the run.
+void close_or_end_run(int fd);
 // Writes the block at the file's start; the count of bytes written.
 long write_header(int fd, const pic2_header& block);
 

@@ -58,7 +58,13 @@ void fill_from_keyboard(pic2_header& block, std::size_t offset, std::size_t widt
     print_line(prompt);
     print_bare(">> \033[36m");
     std::string word;
-    if (!host_read_word(width, word)) end_unconvertible(what);
+    const word_result result = host_read_word(width, word);
+    if (result == word_result::unconvertible) end_unconvertible(what);
+    if (result == word_result::failed) {
+        const std::string text = std::string("\n\033[31mFail : Cannot read ") + what + ".";
+        print_line(text.c_str());
+        end_run(255);
+    }
     print_line("\n");
     fill_text_field(field_at(block, offset), width, word.c_str());
 }
@@ -107,7 +113,7 @@ void load_source_header(const std::string& third, pic2_header& source_block) {
     const int fd = host_open_read_any_case(name);
     if (fd >= 0) {
         read_header(fd, source_block);
-        host_close(fd);
+        close_or_end_run(fd);
     }
     require_pic2_magic(source_block);
 }

@@ -50,11 +50,15 @@ void host_console_flush();
 // byte of any other input. Returns at once at the end of input.
 void host_wait_key();
 
+enum class word_result {
+    read,           // a word, or an empty one at the end of input
+    unconvertible,  // the typed text has no Shift-JIS form
+    failed,         // standard input could not be read
+};
 // Reads one word from standard input the way "%<max>s" does: white space
 // before it skipped, at most `max_bytes` bytes of Shift-JIS, the rest left
-// for the next read. An empty word at the end of input. False when the
-// typed text cannot be converted to Shift-JIS.
-bool host_read_word(std::size_t max_bytes, std::string& word);
+// for the next read.
+word_result host_read_word(std::size_t max_bytes, std::string& word);
 
 // ---- Environment and text encoding ------------------------------------------
 const char* host_getenv(const char* name);

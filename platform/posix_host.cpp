@@ -137,6 +137,11 @@ void unguard_terminal_settings() {
 // input stays for the next word of the same run.
 std::string input_pushback;
 
+constexpr int end_of_input = -1;
+constexpr int input_error = -2;
+
+// One byte at a time: a run takes from a shared input (a shell loop's file
+// of titles) only what it uses.
 int next_input_byte() {
     if (!input_pushback.empty()) {
         const auto c = static_cast<unsigned char>(input_pushback.back());
@@ -148,7 +153,8 @@ int next_input_byte() {
         const ssize_t n = read(STDIN_FILENO, &c, 1);
         if (n == 1) return c;
         if (n < 0 && errno == EINTR) continue;
-        return -1;
+        // A closed standard input is the end of input, not a failure.
+        return n < 0 && errno != EBADF ? input_error : end_of_input;
     }
 }
 
@@ -168,7 +174,7 @@ bool read_host_character(int first, std::string& character) {
         if (r == static_cast<std::size_t>(-2)) {
             state = std::mbstate_t{};
             const int c = next_input_byte();
-            if (c < 0) return false;
+            if (c < 0) return false;  // cut short: not a whole character
             character.push_back(static_cast<char>(c));
             continue;
         }
@@ -310,10 +316,10 @@ void host_wait_key() {
         unguard_terminal_settings();
         return;
     }
-    if (next_input_byte() < 0) return;
+    next_input_byte();
 }
 
-bool host_read_word(std::size_t max_bytes, std::string& word) {
+word_result host_read_word(std::size_t max_bytes, std::string& word) {
     host_console_flush();
     word.clear();
     int c = next_input_byte();
@@ -322,12 +328,12 @@ bool host_read_word(std::size_t max_bytes, std::string& word) {
         while (c >= 0 && word.size() < max_bytes) {
             if (is_word_space(c)) {
                 input_pushback.push_back(static_cast<char>(c));
-                return true;
+                return word_result::read;
             }
             word.push_back(static_cast<char>(c));
             if (word.size() < max_bytes) c = next_input_byte();
         }
-        return true;
+        return c == input_error ? word_result::failed : word_result::read;
     }
     // Character by character, so that the byte limit counts Shift-JIS bytes
     // and a character that does not fit stays whole in the input.
@@ -336,19 +342,20 @@ bool host_read_word(std::size_t max_bytes, std::string& word) {
     while (c >= 0) {
         if (is_word_space(c)) {
             input_pushback.push_back(static_cast<char>(c));
-            return true;
+            return word_result::read;
         }
-        if (!read_host_character(c, character)) return false;
-        if (!convert_all(input_converter(), character.data(), character.size(), converted)) return false;
+        if (!read_host_character(c, character)) return word_result::unconvertible;
+        if (!convert_all(input_converter(), character.data(), character.size(), converted))
+            return word_result::unconvertible;
         if (word.size() + converted.size() > max_bytes) {
             give_back_input(character);
-            return true;
+            return word_result::read;
         }
         word += converted;
-        if (word.size() == max_bytes) return true;
+        if (word.size() == max_bytes) return word_result::read;
         c = next_input_byte();
     }
-    return true;
+    return c == input_error ? word_result::failed : word_result::read;
 }
 
 const char* host_getenv(const char* name) { return std::getenv(name); }

@@ -25,6 +25,7 @@ struct stamp_row {
     std::string notices;  // UTF-8
     std::uint32_t header_after;
     std::int64_t mtime_after;
+    bool date_unread = false;  // D could not read the file's date and time
 };
 
 TEST_F(stamp_run_test, the_letters_decide_both_stamps_in_every_time_zone) {
@@ -44,9 +45,11 @@ TEST_F(stamp_run_test, the_letters_decide_both_stamps_in_every_time_zone) {
          static_cast<std::uint32_t>(jst(2000, 2, 29, 23, 59, 58)), jst(2000, 2, 29, 23, 59, 58)},
         {"before 1980 the year is 1980", "X", before_1980, dated, "", before_1980, jst(1980, 6, 15, 10, 20, 30)},
         {"D with a file time before 1980", "D", stamp_1996, jst(1979, 12, 31, 23, 59, 59),
-         d_notice + "\033[m\n\n\033[31mFail : Get time-stamp.", stamp_1996, even(stamp_1996)},
+         d_notice + "\033[m\n\n\033[31mFail : Get time-stamp.", stamp_1996, even(stamp_1996), true},
         {"D with a file time after 2107", "D", stamp_1996, jst(2108, 1, 1, 0, 0, 0),
-         d_notice + "\033[m\n\n\033[31mFail : Get time-stamp.", stamp_1996, even(stamp_1996)},
+         d_notice + "\033[m\n\n\033[31mFail : Get time-stamp.", stamp_1996, even(stamp_1996), true},
+        {"D and X with a file time before 1980", "DX", stamp_1996, jst(1979, 12, 31, 23, 59, 59),
+         d_notice + "\033[m\n\n\033[31mFail : Get time-stamp.", stamp_1996, even(stamp_1996), true},
     };
     for (const char* tz : time_zones) {
         for (const stamp_row& row : rows) {
@@ -60,9 +63,12 @@ TEST_F(stamp_run_test, the_letters_decide_both_stamps_in_every_time_zone) {
             options.env = {tz};
             const run_result r = run(options);
             const std::string where = row.name + " " + tz;
-            EXPECT_EQ(r.out, banner() + file_line("PIC.P2") + (row.notices.empty() ? "" : line(row.notices)) + run_end())
+            // The other edits and the file's date and time still go in, but
+            // a run that could not do what D asked does not end as fine.
+            const bytes ending = row.date_unread ? "\033[mOK : Time set.\033[m\n" : run_end();
+            EXPECT_EQ(r.out, banner() + file_line("PIC.P2") + (row.notices.empty() ? "" : line(row.notices)) + ending)
                 << where;
-            EXPECT_EQ(r.status, 0) << where;
+            EXPECT_EQ(r.status, row.date_unread ? 255 : 0) << where;
             EXPECT_EQ(read("PIC.P2"), with_stamp(file, row.header_after)) << where;
             EXPECT_EQ(mtime("PIC.P2"), row.mtime_after) << where;
         }

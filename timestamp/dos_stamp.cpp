@@ -23,13 +23,6 @@ bool dos_set_date_time(int handle, const dos_date_time& words) {
     return host_set_mtime(handle, seconds_from_dos_date_time(words));
 }
 
-bool dos_close(int handle) { return host_close(handle); }
-
-[[noreturn]] void end_close_failure() {
-    print_line("\n\033[31mFail : File close!!");
-    end_run(255);
-}
-
 std::int64_t local_seconds(int year, int month, int day, int hour, int minute, int second) {
     const std::int64_t days = day_number(year, month, day) - day_number(1970, 1, 1);
     return days * seconds_per_day + hour * 3600 + minute * 60 + second;
@@ -87,7 +80,7 @@ bool read_dos_stamp(const std::string& name, calendar_time& c) {
     dos_date_time words;
     const bool got = dos_get_date_time(handle, words);
     if (!got) print_line("\n\033[31mFail : Get time-stamp.");
-    if (!dos_close(handle)) end_close_failure();
+    close_or_end_run(handle);
     if (got) c = unpack_dos_date_time(words);
     return got;
 }
@@ -105,5 +98,5 @@ void set_dos_stamp(const std::string& name, const pic2_header& block) {
     } else {
         print_line("\n\033[31mFail : Time set.");
     }
-    if (!dos_close(handle)) end_close_failure();
+    close_or_end_run(handle);
 }

@@ -60,12 +60,12 @@ std::uint32_t calendar_to_stamp(const calendar_time& c) {
            static_cast<std::uint32_t>(c.minute) * 60u + static_cast<std::uint32_t>(c.second);
 }
 
-void update_header_stamp(const edit_request& request, pic2_header& block, const std::string& target_name) {
+bool update_header_stamp(const edit_request& request, pic2_header& block, const std::string& target_name) {
     calendar_time c = stamp_to_calendar(get_u32(block, header_offset::time_stamp));
     if (request.import_dos_stamp) {
         print_line("\033[33m》ＤＯＳのタイムスタンプを吸い込みました。");
         // Without the file's date and time the header keeps its own stamp.
-        if (!read_dos_stamp(target_name, c)) return;
+        if (!read_dos_stamp(target_name, c)) return false;
     }
     if (!request.import_dos_stamp && !request.keep_stamp) {
         c.hour = 12;
@@ -74,4 +74,5 @@ void update_header_stamp(const edit_request& request, pic2_header& block, const 
     }
     const std::uint32_t s = calendar_to_stamp(c);
     if (!request.keep_stamp) put_u32(block, header_offset::time_stamp, s);
+    return true;
 }

@@ -27,5 +27,7 @@ std::int32_t day_number(int year, int month, int day);
 calendar_time stamp_to_calendar(std::uint32_t seconds);
 std::uint32_t calendar_to_stamp(const calendar_time& c);
 
-// Decides the header's new time stamp from the D and X letters.
-void update_header_stamp(const edit_request& request, pic2_header& block, const std::string& target_name);
+// Decides the header's new time stamp from the D and X letters. False when
+// D was asked for and the file's date and time could not be read: the
+// header then keeps its stamp.
+bool update_header_stamp(const edit_request& request, pic2_header& block, const std::string& target_name);
