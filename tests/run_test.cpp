@@ -123,6 +123,29 @@ TEST_F(run_test, a_file_that_cannot_be_opened_for_update_fails_untouched) {
     EXPECT_EQ(mtime("PIC.P2"), 1000000000);
 }
 
+TEST_F(run_test, a_directory_named_like_the_target_is_not_a_pic2_file) {
+    std::filesystem::create_directory(path("X.P2"));
+    const run_result r = run({"X", "a"});
+    EXPECT_EQ(r.out, banner() + file_line("X.P2") + not_pic2());
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(std::filesystem::is_directory(path("X.P2")));
+}
+
+TEST_F(run_test, a_file_without_read_permission_cannot_be_opened) {
+    const bytes file = make_pic2({});
+    write("PIC.P2", file);
+    chmod(path("PIC.P2").c_str(), 0200);
+    set_mtime("PIC.P2", 1000000000);
+    run_options options;
+    options.args = {"PIC", "a"};
+    options.unprivileged = true;
+    const run_result r = run(options);
+    EXPECT_EQ(r.out, banner() + usage_screen());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read("PIC.P2"), file);
+    EXPECT_EQ(mtime("PIC.P2"), 1000000000);
+}
+
 TEST_F(run_test, a_failed_write_is_reported_and_ends_the_run) {
     // The file must grow to hold the block; the size limit stops it at 60
     // bytes, or at once.

@@ -1,0 +1,203 @@
+#include "tests/fake/fake_host.hpp"
+
+#include <cstring>
+
+#include "driver/run.hpp"
+#include "platform/host.hpp"
+
+namespace fake_host {
+
+namespace {
+
+world the_world;
+
+struct run_ended {
+    int status;
+};
+
+struct open_file {
+    std::string name;
+    std::size_t offset = 0;
+    bool update = false;
+};
+std::map<int, open_file> descriptors;
+int next_fd = 3;
+std::string pushback;
+
+// Logs the call; true when it is the one that must fail.
+bool call(const std::string& what) {
+    the_world.calls.push_back(what);
+    return static_cast<long>(the_world.calls.size()) - 1 == the_world.fail_call;
+}
+
+std::string name_of(int fd) {
+    const auto it = descriptors.find(fd);
+    return it == descriptors.end() ? "?" : it->second.name;
+}
+
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+int open_as(const std::string& name, bool update) {
+    if (the_world.files.count(name) == 0) return -1;
+    const int fd = next_fd++;
+    descriptors[fd] = open_file{name, 0, update};
+    return fd;
+}
+
+int next_byte() {
+    if (!pushback.empty()) {
+        const int c = static_cast<unsigned char>(pushback.back());
+        pushback.pop_back();
+        return c;
+    }
+    if (the_world.input_used >= the_world.input.size()) return -1;
+    return static_cast<unsigned char>(the_world.input[the_world.input_used++]);
+}
+
+bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+}  // namespace
+
+world& current() { return the_world; }
+
+int run(const std::vector<std::string>& args) {
+    the_world.out.clear();
+    the_world.calls.clear();
+    the_world.input_used = 0;
+    descriptors.clear();
+    pushback.clear();
+    std::vector<std::string> storage = {"tvsl"};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    try {
+        tvsl_main(static_cast<int>(storage.size()), argv.data());
+    } catch (const run_ended& ended) {
+        return ended.status;
+    }
+}
+
+}  // namespace fake_host
+
+using fake_host::the_world;
+
+void host_start() {}
+
+void host_exit(int status) { throw fake_host::run_ended{status}; }
+
+int host_open_read_any_case(std::string& name) {
+    if (fake_host::call("open_read " + name)) return -1;
+    if (the_world.files.count(name) != 0) return fake_host::open_as(name, false);
+    std::string match;
+    int matches = 0;
+    for (const auto& [other, entry] : the_world.files) {
+        if (fake_host::same_ignoring_case(other, name)) {
+            ++matches;
+            match = other;
+        }
+    }
+    if (matches != 1) return -1;
+    name = match;
+    return fake_host::open_as(name, false);
+}
+
+int host_open_read(const char* name) {
+    if (fake_host::call(std::string("open_read ") + name)) return -1;
+    return fake_host::open_as(name, false);
+}
+
+int host_open_update(const char* name) {
+    if (fake_host::call(std::string("open_update ") + name)) return -1;
+    return fake_host::open_as(name, true);
+}
+
+long host_read(int fd, void* buffer, std::size_t size) {
+    if (fake_host::call("read " + fake_host::name_of(fd))) return -1;
+    fake_host::open_file& f = fake_host::descriptors.at(fd);
+    const std::string& bytes = the_world.files.at(f.name).bytes;
+    const std::size_t n = f.offset >= bytes.size() ? 0 : std::min(size, bytes.size() - f.offset);
+    std::memcpy(buffer, bytes.data() + f.offset, n);
+    f.offset += n;
+    return static_cast<long>(n);
+}
+
+long host_write(int fd, const void* buffer, std::size_t size) {
+    if (fake_host::call("write " + fake_host::name_of(fd))) return 0;
+    fake_host::open_file& f = fake_host::descriptors.at(fd);
+    if (!f.update) return 0;
+    std::string& bytes = the_world.files.at(f.name).bytes;
+    if (bytes.size() < f.offset + size) bytes.resize(f.offset + size, '\0');
+    std::memcpy(bytes.data() + f.offset, buffer, size);
+    f.offset += size;
+    return static_cast<long>(size);
+}
+
+bool host_close(int fd) {
+    const bool fails = fake_host::call("close " + fake_host::name_of(fd));
+    fake_host::descriptors.erase(fd);
+    return !fails;
+}
+
+bool host_get_mtime(int fd, std::int64_t& seconds) {
+    if (fake_host::call("get_mtime " + fake_host::name_of(fd))) return false;
+    seconds = the_world.files.at(fake_host::descriptors.at(fd).name).mtime;
+    return true;
+}
+
+bool host_set_mtime(int fd, std::int64_t seconds) {
+    if (fake_host::call("set_mtime " + fake_host::name_of(fd))) return false;
+    the_world.files.at(fake_host::descriptors.at(fd).name).mtime = seconds;
+    return true;
+}
+
+void host_console_text(const char* text, std::size_t size) { the_world.out.append(text, size); }
+
+void host_console_raw(const char* bytes, std::size_t size) { the_world.out.append(bytes, size); }
+
+void host_console_flush() {}
+
+void host_wait_key() {
+    if (fake_host::call("wait_key")) return;
+    fake_host::next_byte();
+}
+
+word_result host_read_word(std::size_t max_bytes, std::string& word) {
+    word.clear();
+    if (fake_host::call("read_word")) return word_result::failed;
+    int c = fake_host::next_byte();
+    while (c >= 0 && fake_host::is_space(c)) c = fake_host::next_byte();
+    while (c >= 0 && word.size() < max_bytes) {
+        if (fake_host::is_space(c)) {
+            fake_host::pushback.push_back(static_cast<char>(c));
+            break;
+        }
+        word.push_back(static_cast<char>(c));
+        if (word.size() < max_bytes) c = fake_host::next_byte();
+    }
+    return word_result::read;
+}
+
+// The environment cannot fail to answer; a failed look-up is a variable
+// that is not there.
+const char* host_getenv(const char* name) {
+    if (fake_host::call(std::string("getenv ") + name)) return nullptr;
+    const auto it = the_world.env.find(name);
+    return it == the_world.env.end() ? nullptr : it->second.c_str();
+}
+
+// A failed conversion stands for text without a Shift-JIS form.
+bool host_text_to_cp932(const std::string& host_text, std::string& cp932) {
+    if (fake_host::call("convert")) return false;
+    cp932 = host_text;
+    return true;
+}

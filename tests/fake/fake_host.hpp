@@ -1,0 +1,38 @@
+// A host that lives in memory, for running the tool inside a test or a
+// fuzzer: files, environment, typed input and console are all here, every
+// host call is logged, and any one of them can be made to fail.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fake_host {
+
+struct file_entry {
+    std::string bytes;
+    std::int64_t mtime = 0;
+};
+
+struct world {
+    std::map<std::string, file_entry> files;
+    std::map<std::string, std::string> env;
+    std::string input;
+    // The host call, by its place in the log, that fails; -1 for none.
+    long fail_call = -1;
+
+    // What the run did.
+    std::string out;
+    std::vector<std::string> calls;
+    std::size_t input_used = 0;
+};
+
+// The world the host functions work on.
+world& current();
+
+// Runs the tool with these arguments (the program name is added) and
+// returns its exit status.
+int run(const std::vector<std::string>& args);
+
+}  // namespace fake_host

@@ -1,0 +1,160 @@
+// Every host call of the typical runs fails in turn, inside the process
+// through the in-memory host. Whatever fails, the file is changed only as far
+// as the run got, and no failure ends as "Fine." with status 0 except the
+// one the rules allow: "Fail : Time set.".
+#include <gtest/gtest.h>
+
+#include "tests/fake/fake_host.hpp"
+#include "tests/support.hpp"
+
+namespace tvsl_test {
+namespace {
+
+enum class file_state {
+    untouched,       // bytes and date as before the run
+    header_written,  // the new header, the old date
+    all_done,        // the new header and the new date
+};
+
+struct fault_row {
+    std::string call;  // the failing host call, as the log names it
+    bytes tail;        // what the console ends with
+    int status;
+    file_state state;
+};
+
+struct typical_run {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<fault_row> rows;  // one for every host call of the run, in order
+};
+
+const bytes fine = "Fine.\033[m\n";
+const bytes usage_tail = usage_screen();
+
+fault_row open_target(const std::string& name) { return {"open_read " + name, usage_tail, 1, file_state::untouched}; }
+fault_row read_of(const std::string& name) { return {"read " + name, not_pic2(), 255, file_state::untouched}; }
+fault_row close_read(const std::string& name) {
+    return {"close " + name, line("\n\033[31mFail : File close!!"), 255, file_state::untouched};
+}
+
+// The calls from the reopening for update to the end of the run.
+std::vector<fault_row> write_phases() {
+    return {
+        {"open_update PIC.P2", "\033[m" + line("\n\033[31mFail : File Open.\n"), 255, file_state::untouched},
+        {"write PIC.P2", line("\n\033[31mFail : Writting."), 255, file_state::untouched},
+        {"close PIC.P2", line("\n\033[31mFail : Writting."), 255, file_state::header_written},
+        {"open_update PIC.P2", line("\n\033[31mFail : File open."), 255, file_state::header_written},
+        {"set_mtime PIC.P2", line("\n\033[31mFail : Time set.") + fine, 0, file_state::header_written},
+        {"close PIC.P2", line("\n\033[31mFail : File close!!"), 255, file_state::all_done},
+    };
+}
+
+std::vector<fault_row> join(std::vector<fault_row> a, const std::vector<fault_row>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<fault_row> target_read = {open_target("PIC.P2"), read_of("PIC.P2"), close_read("PIC.P2")};
+
+std::vector<typical_run> typical_runs() {
+    const bytes d_notice = line("\033[33m》ＤＯＳのタイムスタンプを吸い込みました。");
+    const bytes unconvertible = line("\n\033[31mFail : Cannot convert PIC_USER to Shift-JIS.");
+    return {
+        {"no letters", {"PIC"}, join(target_read, write_phases())},
+        {"a", {"PIC", "a"}, join(target_read, write_phases())},
+        {"D",
+         {"PIC", "D"},
+         join(join(target_read,
+                   {
+                       // Without the file's date the run goes on, keeps the
+                       // header's stamp, and ends as failed.
+                       {"open_read PIC.P2", "\033[mOK : Time set.\033[m\n", 255, file_state::all_done},
+                       {"get_mtime PIC.P2", "\033[mOK : Time set.\033[m\n", 255, file_state::all_done},
+                       close_read("PIC.P2"),
+                   }),
+              write_phases())},
+        {"C with a source",
+         {"PIC", "C", "SRC"},
+         join(join(target_read, {{"open_read SRC.P2", not_pic2(), 255, file_state::untouched},
+                                 read_of("SRC.P2"), close_read("SRC.P2")}),
+              write_phases())},
+        {"W",
+         {"PIC", "W"},
+         join(join(target_read, {{"read_word", line("\n\033[31mFail : Cannot read the typed title."), 255,
+                                  file_state::untouched}}),
+              write_phases())},
+        {"o",
+         {"PIC", "o"},
+         join(join(target_read,
+                   {
+                       // A failed look-up is an unset variable: USER is asked next.
+                       {"getenv PIC_USER", "", -1, file_state::all_done},
+                       {"convert", unconvertible, 255, file_state::untouched},
+                   }),
+              write_phases())},
+    };
+}
+
+void set_up_world(fake_host::world& w) {
+    header_fields source;
+    source.title = "source title";
+    source.stamp = 0x31390B30 + 77;
+    w = fake_host::world{};
+    w.files["PIC.P2"] = {make_pic2({}), 1000000000};
+    w.files["SRC.P2"] = {make_pic2(source), 1100000000};
+    w.env = {{"PIC_USER", "picuser"}, {"USER", "login"}};
+    w.input = "typed words\n";
+}
+
+TEST(fault_injection, every_host_call_of_the_typical_runs_fails_safely) {
+    fake_host::world& w = fake_host::current();
+    for (const typical_run& run : typical_runs()) {
+        set_up_world(w);
+        const fake_host::file_entry before = w.files["PIC.P2"];
+        ASSERT_EQ(fake_host::run(run.args), 0) << run.name;
+        ASSERT_TRUE(w.out.ends_with(fine)) << run.name;
+        const fake_host::file_entry done = w.files["PIC.P2"];
+        const std::vector<std::string> calls = w.calls;
+
+        // The table names every call of the run, in order.
+        std::vector<std::string> named;
+        for (const fault_row& row : run.rows) named.push_back(row.call);
+        ASSERT_EQ(calls, named) << run.name;
+
+        for (std::size_t k = 0; k < run.rows.size(); ++k) {
+            const fault_row& row = run.rows[k];
+            set_up_world(w);
+            const fake_host::file_entry source_before = w.files["SRC.P2"];
+            w.fail_call = static_cast<long>(k);
+            const int status = fake_host::run(run.args);
+            const std::string where = run.name + ", call " + std::to_string(k) + " " + row.call;
+            EXPECT_EQ(w.files["SRC.P2"].bytes, source_before.bytes) << where;
+            if (row.status < 0) {  // not a failure: the run ends as it would anyway
+                EXPECT_EQ(status, 0) << where;
+                continue;
+            }
+            EXPECT_EQ(status, row.status) << where;
+            EXPECT_TRUE(w.out.ends_with(row.tail)) << where << "\n" << utf8_from_cp932(w.out);
+            EXPECT_EQ(w.out.find("Fine."), row.status == 0 ? w.out.size() - fine.size() : std::string::npos) << where;
+            const fake_host::file_entry& after = w.files["PIC.P2"];
+            switch (row.state) {
+                case file_state::untouched:
+                    EXPECT_EQ(after.bytes, before.bytes) << where;
+                    EXPECT_EQ(after.mtime, before.mtime) << where;
+                    break;
+                case file_state::header_written:
+                    EXPECT_EQ(after.bytes, done.bytes) << where;
+                    EXPECT_EQ(after.mtime, before.mtime) << where;
+                    break;
+                case file_state::all_done:
+                    EXPECT_EQ(after.bytes.substr(120), before.bytes.substr(120)) << where;
+                    EXPECT_EQ(after.bytes.substr(0, 4), "P2DT") << where;
+                    break;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tvsl_test
