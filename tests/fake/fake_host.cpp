@@ -24,10 +24,12 @@ std::map<int, open_file> descriptors;
 int next_fd = 3;
 std::string pushback;
 
-// Logs the call; true when it is the one that must fail.
+// Logs the call; true when it is the one that must fail, which the log
+// marks with " !".
 bool call(const std::string& what) {
-    the_world.calls.push_back(what);
-    return static_cast<long>(the_world.calls.size()) - 1 == the_world.fail_call;
+    const bool fails = static_cast<long>(the_world.calls.size()) == the_world.fail_call;
+    the_world.calls.push_back(fails ? what + " !" : what);
+    return fails;
 }
 
 std::string name_of(int fd) {

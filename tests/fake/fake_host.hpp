@@ -24,7 +24,7 @@ struct world {
 
     // What the run did.
     std::string out;
-    std::vector<std::string> calls;
+    std::vector<std::string> calls;  // the failed one ends in " !"
     std::size_t input_used = 0;
 };
 

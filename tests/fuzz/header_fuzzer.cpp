@@ -1,0 +1,216 @@
+// Drives whole runs of the tool over the in-memory host with fuzzed option
+// letters, [3rd], environment, typed input, target and copy-source headers,
+// file dates and host failures, and checks after every run that the file
+// was changed only where the letters asked.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/fake/fake_host.hpp"
+
+namespace {
+
+using bytes = std::string;
+
+bool lead_byte(unsigned char b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "header fuzzer: %s\n", what);
+    std::abort();
+}
+
+// A field filled from `text`: its bytes up to the terminator, blanks after,
+// the last byte possibly a blank, and no lead byte alone at the end.
+bool is_cut_of(const bytes& field, const std::string& text) {
+    const std::size_t n = std::strlen(text.c_str());
+    const std::size_t width = field.size();
+    for (std::size_t i = 0; i + 1 < width; ++i) {
+        if (field[i] != (i < n ? text[i] : ' ')) return false;
+    }
+    const char last = width - 1 < n ? text[width - 1] : ' ';
+    if (field[width - 1] != last && field[width - 1] != ' ') return false;
+    for (std::size_t i = 0; i < width; i += lead_byte(static_cast<unsigned char>(field[i])) ? 2 : 1) {
+        if (lead_byte(static_cast<unsigned char>(field[i])) && i + 1 == width) return false;
+    }
+    return true;
+}
+
+// The words that W and w take, read the way "%30s" and "%8s" read them.
+std::string next_word(const std::string& input, std::size_t& at, std::size_t max) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    while (at < input.size() && space(input[at])) ++at;
+    std::string word;
+    while (at < input.size() && word.size() < max && !space(input[at])) word += input[at++];
+    return word;
+}
+
+struct letters_asked {
+    bool A = false, a = false, S = false, O = false, T = false, t = false, n = false, o = false, W = false, w = false;
+    char special = 0;
+};
+
+letters_asked scan(const std::string& letters) {
+    letters_asked l;
+    for (const char c : letters) {
+        switch (c) {
+            case 'A': l.A = true; break;
+            case 'a': l.a = true; break;
+            case 'S': case 's': l.S = true; break;
+            case 'O': l.O = true; break;
+            case 'T': l.T = true; break;
+            case 't': l.t = true; break;
+            case 'n': l.n = true; break;
+            case 'o': l.o = true; break;
+            case 'W': l.W = true; break;
+            case 'w': l.w = true; break;
+            case 'N': case 'C': case 'c': case '1': case '2': case '3': l.special = c == 'c' ? 'C' : c; break;
+            default: break;
+        }
+    }
+    return l;
+}
+
+bytes header_of(const bytes& file) {
+    bytes h = file.substr(0, 120);
+    h.resize(120, '\0');
+    return h;
+}
+
+void check_field(const bytes& after, const bytes& before, const bytes& source, bool copied, std::size_t offset,
+                 std::size_t width, bool blanked, const std::vector<std::string>& texts) {
+    const bytes field = after.substr(offset, width);
+    if (field == before.substr(offset, width)) return;
+    if (copied && field == source.substr(offset, width)) return;
+    if (blanked && field == bytes(width, ' ')) return;
+    for (const std::string& text : texts) {
+        if (is_cut_of(field, text)) return;
+    }
+    std::fprintf(stderr, "field at %zu:", offset);
+    for (const char c : field) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
+    std::fprintf(stderr, "\nbefore:");
+    for (const char c : before.substr(offset, width)) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
+    for (const std::string& text : texts) {
+        std::fprintf(stderr, "\ntext:");
+        for (const char c : text) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
+    }
+    std::fprintf(stderr, "\n");
+    const fake_host::world& w = fake_host::current();
+    for (const std::string& call : w.calls) std::fprintf(stderr, " [%s]", call.c_str());
+    std::fprintf(stderr, "\ninput:");
+    for (const char c : w.input) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
+    std::fprintf(stderr, "\n");
+    fail("a text field holds what no letter asked for");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    fake_host::world& w = fake_host::current();
+    w = fake_host::world{};
+
+    const int argc_choice = in.ConsumeIntegralInRange(0, 7);
+    // Arguments end at their first zero byte, as argv's strings do.
+    const std::string letters = in.ConsumeRandomLengthString(12).c_str();
+    const std::string third = in.ConsumeRandomLengthString(48).c_str();
+    if (in.ConsumeBool()) w.env["PIC_USER"] = in.ConsumeRandomLengthString(32);
+    if (in.ConsumeBool()) w.env["USER"] = in.ConsumeRandomLengthString(32);
+    w.input = in.ConsumeRandomLengthString(80);
+    const bool target_magic = in.ConsumeBool();
+    const bool source_magic = in.ConsumeBool();
+    const bool source_present = in.ConsumeBool();
+    w.fail_call = in.ConsumeBool() ? in.ConsumeIntegralInRange<long>(0, 24) : -1;
+    const std::int64_t target_mtime = in.ConsumeIntegralInRange<std::int64_t>(-5000000000LL, 5000000000LL);
+    bytes target = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(0, 140));
+    bytes source = in.ConsumeBytesAsString(120);
+    if (target_magic) target.replace(0, std::min<std::size_t>(4, target.size()), "P2DT");
+    if (source_magic) source.replace(0, std::min<std::size_t>(4, source.size()), "P2DT");
+
+    w.files["PIC.P2"] = {target, target_mtime};
+    const std::string source_name = third.substr(0, third.find('.')) + ".P2";
+    if (source_present && source_name != "PIC.P2" && third.find('/') == std::string::npos)
+        w.files[source_name] = {source, 0};
+
+    std::vector<std::string> args;
+    if (argc_choice >= 1) args.push_back("PIC");
+    if (argc_choice >= 2) args.push_back(letters);
+    if (argc_choice >= 3) args.push_back(third);
+    const int status = fake_host::run(args);
+    if (std::getenv("HEADER_FUZZER_SHOW") != nullptr) {
+        for (const std::string& a : args) {
+            std::fprintf(stderr, "arg:");
+            for (const char c : a) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
+            std::fprintf(stderr, "\n");
+        }
+    }
+
+    if (status != 0 && status != 1 && status != 255) fail("an exit status outside 0, 1 and 255");
+    const std::string fine_line = "Fine.\033[m\n";
+    const bool fine = w.out.ends_with(fine_line);
+    if (fine != (status == 0)) {
+        std::fprintf(stderr, "status %d, output:\n%s\n", status, w.out.c_str());
+        fail("\"Fine.\" and status 0 disagree");
+    }
+    const bytes after = w.files["PIC.P2"].bytes;
+    bool written = false;
+    for (const std::string& call : w.calls) written = written || call == "write PIC.P2";
+    if (!written) {
+        if (after != target) fail("a run that wrote nothing changed the file");
+        return 0;
+    }
+    if (argc_choice < 1) fail("written without a file name");
+    if (after.size() < 120 || after.size() != std::max<std::size_t>(target.size(), 120))
+    {
+        std::fprintf(stderr, "before %zu after %zu, calls:", target.size(), after.size());
+        for (const std::string& call : w.calls) std::fprintf(stderr, " [%s]", call.c_str());
+        std::fprintf(stderr, "\n");
+        fail("the file's length changed other than to hold the block");
+    }
+    if (after.substr(120) != (target.size() > 120 ? target.substr(120) : "")) fail("image data changed");
+
+    const bytes before = header_of(target);
+    const bytes src = header_of(w.files.count(source_name) ? w.files[source_name].bytes : "");
+    if (after.compare(0, 4, "P2DT") != 0) fail("written over a file that is not Pic2");
+    for (const auto& [from, to] : {std::pair{96, 100}, std::pair{106, 112}, std::pair{116, 120}}) {
+        if (after.substr(from, to - from) != before.substr(from, to - from)) fail("bytes no edit owns changed");
+    }
+    const letters_asked l = argc_choice >= 2 ? scan(letters) : letters_asked{};
+    const char special = argc_choice >= 3 ? l.special : 0;
+    const bool copied = special == 'C';
+    if (!copied && after.substr(30, 2) != before.substr(30, 2)) fail("bytes 30 and 31 changed without the copy");
+    if (!copied && after.substr(62, 34) != before.substr(62, 34)) fail("bytes 62 to 95 changed without the copy");
+
+    std::size_t at = 0;
+    const std::string typed_title = l.W ? next_word(w.input, at, 30) : "";
+    const std::string typed_subtitle = l.w ? next_word(w.input, at, 8) : "";
+    std::vector<std::string> author_texts;
+    if (special == '3') author_texts.push_back(third);
+    if (l.o) {
+        for (const char* name : {"PIC_USER", "USER"}) {
+            if (w.env.count(name)) author_texts.push_back(w.env[name]);
+        }
+    }
+    std::vector<std::string> title_texts;
+    if (special == '1') title_texts.push_back(third);
+    if (l.W) title_texts.push_back(typed_title);
+    std::vector<std::string> subtitle_texts;
+    if (special == '2') subtitle_texts.push_back(third);
+    if (l.w) subtitle_texts.push_back(typed_subtitle);
+    check_field(after, before, src, copied, 4, 18, l.O, author_texts);
+    check_field(after, before, src, copied, 32, 30, l.T, title_texts);
+    check_field(after, before, src, copied, 22, 8, l.t, subtitle_texts);
+
+    const bytes aspect = after.substr(112, 4);
+    if (aspect != before.substr(112, 4) && aspect != bytes("\0\x0d\0\x09", 4) && aspect != bytes("\0\x04\0\x03", 4) &&
+        aspect != bytes("\0\x01\0\x01", 4))
+        fail("an aspect ratio no letter asked for");
+    if (!l.A && !l.a && !l.S && aspect != before.substr(112, 4)) fail("the aspect changed without its letter");
+    const bytes number = after.substr(100, 2);
+    if (special != 'N' && !l.n && !copied && number != before.substr(100, 2)) fail("the work number changed unasked");
+    if (l.n && number != bytes("\0\x01", 2)) fail("n did not set the work number to 1");
+    return 0;
+}
