@@ -27,6 +27,7 @@ struct typical_run {
     std::string name;
     std::vector<std::string> args;
     std::vector<fault_row> rows;  // one for every host call of the run, in order
+    int status = 0;               // of the run without failures
 };
 
 const bytes fine = "Fine.\033[m\n";
@@ -61,6 +62,9 @@ std::vector<typical_run> typical_runs() {
     const bytes d_notice = line("\033[33m》ＤＯＳのタイムスタンプを吸い込みました。");
     const bytes unconvertible = line("\n\033[31mFail : Cannot convert PIC_USER to Shift-JIS.");
     return {
+        // A key that cannot be read is no key: the screen goes on.
+        {"usage screen", {}, {{"wait_key", usage_tail, 1, file_state::untouched},
+                              {"wait_key", usage_tail, 1, file_state::untouched}}, 1},
         {"no letters", {"PIC"}, join(target_read, write_phases())},
         {"a", {"PIC", "a"}, join(target_read, write_phases())},
         {"D",
@@ -112,8 +116,8 @@ TEST(fault_injection, every_host_call_of_the_typical_runs_fails_safely) {
     for (const typical_run& run : typical_runs()) {
         set_up_world(w);
         const fake_host::file_entry before = w.files["PIC.P2"];
-        ASSERT_EQ(fake_host::run(run.args), 0) << run.name;
-        ASSERT_TRUE(w.out.ends_with(fine)) << run.name;
+        ASSERT_EQ(fake_host::run(run.args), run.status) << run.name;
+        ASSERT_EQ(w.out.ends_with(fine), run.status == 0) << run.name;
         const fake_host::file_entry done = w.files["PIC.P2"];
         const std::vector<std::string> calls = w.calls;
 
