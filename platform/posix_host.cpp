@@ -71,17 +71,19 @@ bool convert_all(iconv_t cd, const char* in, std::size_t size, std::string& out)
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* src = const_cast<char*>(in);
     std::size_t left = size;
+    bool flushing = false;  // all input taken: the closing shift sequence, if any
     char chunk[256];
     for (;;) {
         char* dst = chunk;
         std::size_t room = sizeof chunk;
-        const std::size_t r = left == 0 ? iconv(cd, nullptr, nullptr, &dst, &room) : iconv(cd, &src, &left, &dst, &room);
+        const std::size_t r = flushing ? iconv(cd, nullptr, nullptr, &dst, &room) : iconv(cd, &src, &left, &dst, &room);
         out.append(chunk, static_cast<std::size_t>(dst - chunk));
-        if (r != static_cast<std::size_t>(-1)) {
-            if (left == 0) return true;
-            continue;
+        if (r == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            return false;
         }
-        if (errno != E2BIG) return false;
+        if (flushing) return true;
+        flushing = true;
     }
 }
 
