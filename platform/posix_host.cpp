@@ -1,4 +1,5 @@
 // The host layer for POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -6,7 +7,6 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-#include <dirent.h>
 
 #include <cerrno>
 #include <clocale>
@@ -20,7 +20,7 @@ namespace {
 
 // ---- Text encoding ----------------------------------------------------------
 
-// Empty while the host speaks Shift-JIS itself or is in the C locale: then
+// Null while the host speaks Shift-JIS itself or is in the C locale: then
 // every byte passes unchanged and no converter is ever opened.
 const char* host_codeset = nullptr;
 
@@ -41,8 +41,6 @@ bool is_shift_jis_codeset(const char* codeset) {
     return false;
 }
 
-iconv_t open_converter(const char* to, const char* from) { return iconv_open(to, from); }
-
 iconv_t cp932_to_host = reinterpret_cast<iconv_t>(-1);
 iconv_t host_to_cp932 = reinterpret_cast<iconv_t>(-1);
 bool cp932_to_host_tried = false;
@@ -51,7 +49,7 @@ bool host_to_cp932_tried = false;
 iconv_t output_converter() {
     if (!cp932_to_host_tried) {
         cp932_to_host_tried = true;
-        cp932_to_host = open_converter(host_codeset, "CP932");
+        cp932_to_host = iconv_open(host_codeset, "CP932");
     }
     return cp932_to_host;
 }
@@ -59,7 +57,7 @@ iconv_t output_converter() {
 iconv_t input_converter() {
     if (!host_to_cp932_tried) {
         host_to_cp932_tried = true;
-        host_to_cp932 = open_converter("CP932", host_codeset);
+        host_to_cp932 = iconv_open("CP932", host_codeset);
     }
     return host_to_cp932;
 }
