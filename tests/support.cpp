@@ -102,7 +102,14 @@ run_result tool_dir::run(run_options options) const {
     int in_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(in_pipe) != 0) throw std::runtime_error("pipe");
     const std::vector<std::string> env = environment(options.env);
-    std::vector<std::string> argv_storage = {TVSL_BINARY};
+    std::string binary = TVSL_BINARY;
+    if (options.unprivileged && geteuid() == 0) {
+        // The build tree may sit below a directory only root can enter.
+        binary = dir + "/.tvsl";
+        std::filesystem::copy_file(TVSL_BINARY, binary, std::filesystem::copy_options::overwrite_existing);
+        chmod(binary.c_str(), 0755);
+    }
+    std::vector<std::string> argv_storage = {binary};
     argv_storage.insert(argv_storage.end(), options.args.begin(), options.args.end());
 
     const pid_t pid = fork();
