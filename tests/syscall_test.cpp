@@ -16,11 +16,12 @@ protected:
         if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
     }
 
-    // The calls of a run, one a line, as strace lists them.
+    // The calls of a run, one a line, as strace lists them. (The leak
+    // checker of a sanitizer build cannot work under strace.)
     std::string trace(const std::string& file, const std::string& letters, const std::string& locale,
                       const std::string& only = "") {
         const std::string command = "cd " + dir + " && env -i LC_ALL=" + locale +
-                                    " TZ=UTC strace -qq -f -o trace.txt " + (only.empty() ? "" : "-P " + only + " ") +
+                                    " TZ=UTC ASAN_OPTIONS=detect_leaks=0 strace -qq -f -o trace.txt " + (only.empty() ? "" : "-P " + only + " ") +
                                     TVSL_BINARY + " " + file + " " + letters + " >/dev/null </dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return read("trace.txt");
