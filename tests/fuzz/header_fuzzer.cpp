@@ -18,8 +18,24 @@ using bytes = std::string;
 
 bool lead_byte(unsigned char b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
 
+void dump(const char* label, const std::string& text) {
+    std::fprintf(stderr, "%s:", label);
+    for (const char c : text) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
+    std::fprintf(stderr, "\n");
+}
+
+// The run being checked, shown when a check fails.
+const std::vector<std::string>* current_args = nullptr;
+
 [[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "header fuzzer: %s\n", what);
+    const fake_host::world& w = fake_host::current();
+    if (current_args != nullptr) {
+        for (const std::string& arg : *current_args) dump("argument", arg);
+    }
+    dump("input", w.input);
+    std::fprintf(stderr, "calls:");
+    for (const std::string& call : w.calls) std::fprintf(stderr, " [%s]", call.c_str());
+    std::fprintf(stderr, "\nheader fuzzer: %s\n", what);
     std::abort();
 }
 
@@ -89,20 +105,10 @@ void check_field(const bytes& after, const bytes& before, const bytes& source, b
     for (const std::string& text : texts) {
         if (is_cut_of(field, text)) return;
     }
-    std::fprintf(stderr, "field at %zu:", offset);
-    for (const char c : field) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
-    std::fprintf(stderr, "\nbefore:");
-    for (const char c : before.substr(offset, width)) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
-    for (const std::string& text : texts) {
-        std::fprintf(stderr, "\ntext:");
-        for (const char c : text) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
-    }
-    std::fprintf(stderr, "\n");
-    const fake_host::world& w = fake_host::current();
-    for (const std::string& call : w.calls) std::fprintf(stderr, " [%s]", call.c_str());
-    std::fprintf(stderr, "\ninput:");
-    for (const char c : w.input) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
-    std::fprintf(stderr, "\n");
+    std::fprintf(stderr, "field at %zu\n", offset);
+    dump("field", field);
+    dump("before", before.substr(offset, width));
+    for (const std::string& text : texts) dump("allowed text", text);
     fail("a text field holds what no letter asked for");
 }
 
@@ -139,20 +145,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (argc_choice >= 1) args.push_back("PIC");
     if (argc_choice >= 2) args.push_back(letters);
     if (argc_choice >= 3) args.push_back(third);
+    current_args = &args;
     const int status = fake_host::run(args);
-    if (std::getenv("HEADER_FUZZER_SHOW") != nullptr) {
-        for (const std::string& a : args) {
-            std::fprintf(stderr, "arg:");
-            for (const char c : a) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
-            std::fprintf(stderr, "\n");
-        }
-    }
 
     if (status != 0 && status != 1 && status != 255) fail("an exit status outside 0, 1 and 255");
     const std::string fine_line = "Fine.\033[m\n";
     const bool fine = w.out.ends_with(fine_line);
     if (fine != (status == 0)) {
-        std::fprintf(stderr, "status %d, output:\n%s\n", status, w.out.c_str());
+        std::fprintf(stderr, "status %d\n", status);
+        dump("output", w.out);
         fail("\"Fine.\" and status 0 disagree");
     }
     const bytes after = w.files["PIC.P2"].bytes;
@@ -165,9 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (argc_choice < 1) fail("written without a file name");
     if (after.size() < 120 || after.size() != std::max<std::size_t>(target.size(), 120))
     {
-        std::fprintf(stderr, "before %zu after %zu, calls:", target.size(), after.size());
-        for (const std::string& call : w.calls) std::fprintf(stderr, " [%s]", call.c_str());
-        std::fprintf(stderr, "\n");
+        std::fprintf(stderr, "length before %zu, after %zu\n", target.size(), after.size());
         fail("the file's length changed other than to hold the block");
     }
     if (after.substr(120) != (target.size() > 120 ? target.substr(120) : "")) fail("image data changed");
