@@ -88,12 +88,7 @@ TEST_F(edits_run_test, each_letter_changes_its_bytes_and_prints_its_notice) {
     for (const edit_row& row : rows) {
         const bytes file = make_pic2({});
         write("PIC.P2", file);
-        run_options options;
-        options.args = {"PIC"};
-        options.args.insert(options.args.end(), row.args.begin(), row.args.end());
-        options.env = row.env;
-        options.input = row.input;
-        const run_result r = run(options);
+        const run_result r = run(on_pic(row.args, row.env, row.input));
         EXPECT_EQ(r.out, banner() + file_line("PIC.P2") + cp932(row.notices) + run_end()) << row.name;
         EXPECT_EQ(r.status, 0) << row.name;
         EXPECT_EQ(read("PIC.P2"), row.change(file)) << row.name;

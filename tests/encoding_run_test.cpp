@@ -50,12 +50,8 @@ TEST_F(encoding_run_test, header_text_from_a_utf8_host_is_stored_as_shift_jis) {
     for (const row& r : rows) {
         const bytes file = make_pic2({});
         write("PIC.P2", file);
-        run_options options;
-        options.args = {"PIC"};
-        options.args.insert(options.args.end(), r.args.begin(), r.args.end());
-        options.env = r.env;
+        run_options options = on_pic(r.args, r.env, r.input);
         options.env.push_back(utf8_locale);
-        options.input = r.input;
         const run_result result = run(options);
         EXPECT_EQ(result.status, 0) << r.name;
         EXPECT_EQ(result.out, utf8_from_cp932(banner() + file_line("PIC.P2") + cp932(r.notices) + run_end())) << r.name;
@@ -88,12 +84,8 @@ TEST_F(encoding_run_test, text_without_a_shift_jis_form_ends_the_run_before_any_
         const bytes file = make_pic2({});
         write("PIC.P2", file);
         set_mtime("PIC.P2", 1000000000);
-        run_options options;
-        options.args = {"PIC"};
-        options.args.insert(options.args.end(), r.args.begin(), r.args.end());
-        options.env = r.env;
+        run_options options = on_pic(r.args, r.env, r.input);
         options.env.push_back(utf8_locale);
-        options.input = r.input;
         const run_result result = run(options);
         EXPECT_EQ(result.status, 255) << r.what;
         EXPECT_EQ(result.out, utf8_from_cp932(banner() + file_line("PIC.P2") + cp932(r.notices)) +

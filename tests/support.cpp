@@ -162,6 +162,15 @@ run_result tool_dir::run(run_options options) const {
     return result;
 }
 
+run_options on_pic(const std::vector<std::string>& args, std::vector<std::string> env, std::string input) {
+    run_options options;
+    options.args = {"PIC"};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.env = std::move(env);
+    options.input = std::move(input);
+    return options;
+}
+
 bytes make_header(const header_fields& f) {
     bytes b(120, '\0');
     for (std::size_t i = 0; i < 120; ++i) b[i] = static_cast<char>(0xC0 + i % 40);  // unused parts recognisable

@@ -31,6 +31,9 @@ struct run_options {
     std::string subdir;          // working directory below the temporary one
 };
 
+// A run on PIC.P2 with these arguments after the name.
+run_options on_pic(const std::vector<std::string>& args, std::vector<std::string> env = {}, std::string input = "");
+
 struct run_result {
     bytes out;
     int status = -1;  // exit status, or 128 + signal
