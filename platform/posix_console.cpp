@@ -1,0 +1,65 @@
+// The POSIX host's console output: collected in a buffer and written to
+// standard output at the latest when the process ends or before it waits.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host.hpp"
+#include "platform/posix_encoding.hpp"
+
+namespace {
+
+
+char console_buffer[8192];
+std::size_t console_used = 0;
+
+void write_fully(int fd, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void console_append(const char* bytes, std::size_t size) {
+    if (console_used + size > sizeof console_buffer) host_console_flush();
+    if (size > sizeof console_buffer) {
+        write_fully(STDOUT_FILENO, bytes, size);
+        return;
+    }
+    std::memcpy(console_buffer + console_used, bytes, size);
+    console_used += size;
+}
+
+}  // namespace
+
+void host_exit(int status) {
+    host_console_flush();
+    std::exit(status);
+}
+
+void host_console_text(const char* text, std::size_t size) {
+    if (!host_converts_text()) {
+        console_append(text, size);
+        return;
+    }
+    std::string converted;
+    // A text that the host cannot show goes out as it is rather than not at all.
+    if (cp932_to_host_text(text, size, converted)) {
+        console_append(converted.data(), converted.size());
+    } else {
+        console_append(text, size);
+    }
+}
+
+void host_console_raw(const char* bytes, std::size_t size) { console_append(bytes, size); }
+
+void host_console_flush() {
+    write_fully(STDOUT_FILENO, console_buffer, console_used);
+    console_used = 0;
+}
+

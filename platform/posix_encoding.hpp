@@ -1,0 +1,15 @@
+// What the POSIX host's files share of its text encoding.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+bool same_ascii_ignoring_case(const char* a, const char* b);
+
+// False while the host speaks Shift-JIS itself or is in the C locale: then
+// every byte passes unchanged.
+bool host_converts_text();
+// The tool's Shift-JIS to the host's encoding; false when the host cannot show it.
+bool cp932_to_host_text(const char* text, std::size_t size, std::string& out);
+// Whole characters of host text to Shift-JIS; false when they have no form there.
+bool host_bytes_to_cp932(const char* bytes, std::size_t size, std::string& cp932);
