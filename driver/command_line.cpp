@@ -1,5 +1,7 @@
 #include "driver/command_line.hpp"
 
+#include "platform/host.hpp"
+
 namespace {
 
 void set_letter(edit_request& request, char letter) {
@@ -34,7 +36,7 @@ edit_request parse_option_letters(const char* word) {
 }
 
 std::string make_p2_name(const std::string& src, const char* ext) {
-    const std::size_t slash = src.rfind('/');
+    const std::size_t slash = src.find_last_of(host_directory_separators);
     const std::size_t component = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = src.find('.', component);
     std::string name = src.substr(0, dot);

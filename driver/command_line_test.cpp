@@ -20,6 +20,8 @@ TEST(make_p2_name, cuts_the_last_component_at_its_first_dot) {
         {".hidden", ".P2"},
         {"dir/", "dir/.P2"},
         {"", ".P2"},
+        // A backslash is an ordinary character of a POSIX name.
+        {"old.dir\\pic", "old.P2"},
     };
     for (const auto& [src, expected] : rows) EXPECT_EQ(make_p2_name(src, "P2"), expected) << src;
 }

@@ -14,6 +14,15 @@ void host_start();
 // Ends the process after the console has been flushed.
 [[noreturn]] void host_exit(int status);
 
+// ---- Names -----------------------------------------------------------------
+// What separates the directories of a file name: Windows takes both
+// backslash and slash.
+#ifdef _WIN32
+inline constexpr char host_directory_separators[] = "\\/";
+#else
+inline constexpr char host_directory_separators[] = "/";
+#endif
+
 // ---- Files, by descriptor -------------------------------------------------
 // Plain descriptors, no stream buffers: a read asks the system for exactly
 // the bytes wanted, so nothing behind the header block is ever pulled in.

@@ -1,0 +1,155 @@
+// The Windows host's console output. On a console the texts are shown as
+// UTF-16 through WriteConsoleW, whatever code page the console is set to;
+// into a file or a pipe go the Shift-JIS bytes, as on a DOS prompt.
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host.hpp"
+#include "platform/windows_encoding.hpp"
+
+namespace {
+
+HANDLE output = INVALID_HANDLE_VALUE;
+bool output_is_console = false;
+// False on a console that cannot take escape sequences: the colours are
+// left out rather than shown as text.
+bool escapes_shown = true;
+bool output_mode_changed = false;
+DWORD saved_output_mode = 0;
+
+char byte_buffer[8192];
+std::size_t bytes_used = 0;
+wchar_t wide_buffer[4096];
+std::size_t wide_used = 0;
+
+void write_bytes_fully(const char* bytes, std::size_t size) {
+    while (size > 0) {
+        DWORD written = 0;
+        const DWORD chunk = size > 0x10000 ? 0x10000 : static_cast<DWORD>(size);
+        if (!WriteFile(output, bytes, chunk, &written, nullptr) || written == 0) return;
+        bytes += written;
+        size -= written;
+    }
+}
+
+void write_console_fully(const wchar_t* text, std::size_t size) {
+    while (size > 0) {
+        DWORD written = 0;
+        const DWORD chunk = size > 0x4000 ? 0x4000 : static_cast<DWORD>(size);
+        if (!WriteConsoleW(output, text, chunk, &written, nullptr) || written == 0) return;
+        text += written;
+        size -= written;
+    }
+}
+
+void append_bytes(const char* bytes, std::size_t size) {
+    if (bytes_used + size > sizeof byte_buffer) host_console_flush();
+    if (size > sizeof byte_buffer) {
+        write_bytes_fully(bytes, size);
+        return;
+    }
+    std::memcpy(byte_buffer + bytes_used, bytes, size);
+    bytes_used += size;
+}
+
+void append_wide(const std::wstring& text) {
+    const std::size_t room = sizeof wide_buffer / sizeof wide_buffer[0];
+    if (wide_used + text.size() > room) host_console_flush();
+    if (text.size() > room) {
+        write_console_fully(text.data(), text.size());
+        return;
+    }
+    std::memcpy(wide_buffer + wide_used, text.data(), text.size() * sizeof(wchar_t));
+    wide_used += text.size();
+}
+
+bool is_final_byte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x40 && b <= 0x7E;
+}
+
+// Control sequences are ESC "[", parameter and intermediate bytes, and one
+// final byte from 0x40 to 0x7E; in Shift-JIS no byte of a double-byte
+// character is ESC, so they can be cut out byte by byte.
+std::string without_escape_sequences(const char* text, std::size_t size) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < size) {
+        if (text[i] == '\033' && i + 1 < size && text[i + 1] == '[') {
+            i += 2;
+            while (i < size && !is_final_byte(text[i])) ++i;
+            ++i;
+            continue;
+        }
+        out.push_back(text[i++]);
+    }
+    return out;
+}
+
+void restore_console() {
+    if (output_mode_changed) SetConsoleMode(output, saved_output_mode);
+    output_mode_changed = false;
+}
+
+}  // namespace
+
+// The console's code page is left alone: the texts reach it as UTF-16.
+void host_start() {
+    output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    output_is_console = output != nullptr && output != INVALID_HANDLE_VALUE && GetConsoleMode(output, &mode);
+    escapes_shown = true;
+    if (!output_is_console || (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return;
+    if (SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+        saved_output_mode = mode;
+        output_mode_changed = true;
+    } else {
+        escapes_shown = false;
+    }
+}
+
+void host_exit(int status) {
+    host_console_flush();
+    restore_console();
+    std::exit(status);
+}
+
+void host_console_text(const char* text, std::size_t size) {
+    if (!output_is_console) {
+        append_bytes(text, size);
+        return;
+    }
+    std::wstring wide;
+    if (escapes_shown) {
+        append_utf16_from_cp932(text, size, wide);
+    } else {
+        const std::string plain = without_escape_sequences(text, size);
+        append_utf16_from_cp932(plain.data(), plain.size(), wide);
+    }
+    append_wide(wide);
+}
+
+// Names are held as UTF-8: shown whole on a console, in Shift-JIS elsewhere.
+void host_console_raw(const char* bytes, std::size_t size) {
+    const std::string name(bytes, size);
+    if (!output_is_console) {
+        const std::string shown = cp932_for_display(name);
+        append_bytes(shown.data(), shown.size());
+        return;
+    }
+    std::wstring wide;
+    if (!utf16_from_utf8(name, wide)) wide = L"?";
+    append_wide(wide);
+}
+
+void host_console_flush() {
+    if (output_is_console) {
+        write_console_fully(wide_buffer, wide_used);
+        wide_used = 0;
+        return;
+    }
+    write_bytes_fully(byte_buffer, bytes_used);
+    bytes_used = 0;
+}
