@@ -234,15 +234,28 @@ void host_wait_key() {
     single_key_terminal.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     single_key_terminal.c_cc[VMIN] = 1;
     single_key_terminal.c_cc[VTIME] = 0;
+    // The signals wait while the settings and their handlers change, so
+    // that none of them finds one without the other.
+    sigset_t pause_signals;
+    sigset_t old_mask;
+    sigemptyset(&pause_signals);
+    for (const int s : ending_signals) sigaddset(&pause_signals, s);
+    sigaddset(&pause_signals, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &pause_signals, &old_mask);
     in_single_key_mode = true;
     guard_pause();
     tcsetattr(STDIN_FILENO, TCSANOW, &single_key_terminal);
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+
     consume_one_key();
+
+    sigprocmask(SIG_BLOCK, &pause_signals, nullptr);
     // Keys pressed ahead belong to no one: the next pause waits for its own.
     tcflush(STDIN_FILENO, TCIFLUSH);
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
     unguard_pause();
     in_single_key_mode = false;
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 }
 
 word_result host_read_word(std::size_t max_bytes, std::string& word) {
