@@ -44,6 +44,24 @@ bool host_get_mtime(int fd, std::int64_t& seconds);
 // Sets the modification time (nanoseconds zero); the access time stays.
 bool host_set_mtime(int fd, std::int64_t seconds);
 
+// What opening a file for a look only gave.
+enum class look_open {
+    opened,       // a regular file, open for reading
+    missing,      // no such file
+    not_regular,  // a directory, FIFO, device or socket: closed again at once
+    denied,       // no permission
+    failed,       // any other failure
+};
+// Opens for reading without waiting: a FIFO without a writer or a device
+// never holds up the open, and anything but a regular file is closed again
+// before a byte is read. The modification time comes from the same look.
+// Needed by tvsl-info, which reads many files that the user did not check.
+look_open host_open_regular_read(const char* name, int& fd, std::int64_t& mtime_seconds);
+// The same, and when the name does not exist, the one entry of its
+// directory with the same last component ignoring ASCII case, as
+// host_open_read_any_case does; `name` then becomes that entry's name.
+look_open host_open_regular_read_any_case(std::string& name, int& fd, std::int64_t& mtime_seconds);
+
 // ---- Console ----------------------------------------------------------------
 // Output is collected and written at the latest when the process ends or
 // before it waits for input.
@@ -54,9 +72,19 @@ void host_console_text(const char* text, std::size_t size);
 // Bytes that are the host's own already (file names): written as they are.
 void host_console_raw(const char* bytes, std::size_t size);
 void host_console_flush();
+// One line on standard error, after what the console holds so far.
+void host_error_line(const char* text, std::size_t size);
 
 // Waits for one key, unechoed, without Enter on a terminal; consumes one
 // byte of any other input. Returns at once at the end of input.
+// On a terminal one key press is one key: every byte it sends (an arrow's
+// escape sequence, a multi-byte character) is taken, keys typed ahead are
+// dropped before the terminal's settings come back, and nothing reaches the
+// shell. A signal that ends the process while it waits puts the settings
+// back and resets the colour first; Ctrl-Z gives the shell its settings
+// while the tool is stopped and the wait goes on unechoed after it is
+// continued. When standard input is a terminal and standard output is not,
+// nobody sees the prompt: returns at once.
 void host_wait_key();
 
 enum class word_result {
@@ -67,6 +95,12 @@ enum class word_result {
 // Reads one word from standard input the way "%<max>s" does: white space
 // before it skipped, at most `max_bytes` bytes of Shift-JIS, the rest left
 // for the next read.
+// From a terminal, what is left of the typed line and anything typed ahead
+// belong to this run: the echo and line editing stay the terminal's, and
+// when the process ends, however it ends, that input is dropped so that
+// none of it runs as a shell command. A signal that ends the process while
+// a word is typed resets the colour first. From a pipe or a file the rest
+// stays for the next run.
 word_result host_read_word(std::size_t max_bytes, std::string& word);
 
 // ---- Environment and text encoding ------------------------------------------

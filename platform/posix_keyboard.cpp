@@ -1,10 +1,12 @@
 // The POSIX host's keyboard: one key for the pager, words for the typed
 // title and subtitle.
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cwchar>
 
 #include "platform/host.hpp"
@@ -13,26 +15,111 @@
 namespace {
 
 
+// The settings found at a pause, and the single-key, unechoed ones the
+// pause works in.
 struct termios saved_terminal;
-const int restoring_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction saved_actions[4];
+struct termios single_key_terminal;
+bool in_single_key_mode = false;
 
-void restore_terminal_and_die(int signal_number) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction saved_ending_actions[4];
+struct sigaction saved_stop_action;
+
+// Run from signal handlers, so async-signal-safe calls only. Typed input is
+// dropped too: what was typed for this run must not reach the shell.
+void put_terminal_back() {
+    if (in_single_key_mode) tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    // A word is echoed in colour: the shell's next output must not be.
+    static const char colour_reset[] = "\033[m";
+    ssize_t ignored = write(STDOUT_FILENO, colour_reset, sizeof colour_reset - 1);
+    (void)ignored;
+}
+
+void end_with_terminal_back(int signal_number) {
+    put_terminal_back();
     signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
 
-void guard_terminal_settings() {
-    struct sigaction action {};
-    action.sa_handler = restore_terminal_and_die;
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 4; ++i) sigaction(restoring_signals[i], &action, &saved_actions[i]);
+void install_stop_handler();
+
+// Ctrl-Z at a pause: the shell gets its own settings back while the tool is
+// stopped, and the pause is single-key and unechoed again once continued.
+void stop_with_terminal_back(int) {
+    const int saved_errno = errno;
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t stop_signal;
+    sigemptyset(&stop_signal);
+    sigaddset(&stop_signal, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop_signal, nullptr);
+    raise(SIGTSTP);
+    // Continued.
+    install_stop_handler();
+    tcsetattr(STDIN_FILENO, TCSANOW, &single_key_terminal);
+    errno = saved_errno;
 }
 
-void unguard_terminal_settings() {
-    for (int i = 0; i < 4; ++i) sigaction(restoring_signals[i], &saved_actions[i], nullptr);
+// A signal that the tool was started ignoring (a background job of a
+// shell without job control) stays ignored.
+void catch_unless_ignored(int signal_number, void (*handler)(int), struct sigaction& saved) {
+    sigaction(signal_number, nullptr, &saved);
+    if (saved.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
 }
+
+void install_stop_handler() {
+    struct sigaction action {};
+    action.sa_handler = stop_with_terminal_back;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTSTP, &action, nullptr);
+}
+
+void guard_terminal() {
+    for (int i = 0; i < 4; ++i) catch_unless_ignored(ending_signals[i], end_with_terminal_back, saved_ending_actions[i]);
+}
+
+void unguard_terminal() {
+    for (int i = 0; i < 4; ++i) sigaction(ending_signals[i], &saved_ending_actions[i], nullptr);
+}
+
+void guard_pause() {
+    guard_terminal();
+    catch_unless_ignored(SIGTSTP, stop_with_terminal_back, saved_stop_action);
+}
+
+void unguard_pause() {
+    sigaction(SIGTSTP, &saved_stop_action, nullptr);
+    unguard_terminal();
+}
+
+void drop_typed_input() { tcflush(STDIN_FILENO, TCIFLUSH); }
+
+// While a word is typed at a terminal: a signal that ends the run puts the
+// terminal back, and whatever ends the run drops what is left of the typed
+// line and anything typed ahead, so that none of it runs as a command.
+// From a pipe or a file the rest stays for the next run.
+class typed_word_guard {
+public:
+    typed_word_guard() : on_terminal(isatty(STDIN_FILENO) != 0) {
+        if (!on_terminal) return;
+        static bool drop_registered = false;
+        if (!drop_registered) drop_registered = std::atexit(drop_typed_input) == 0;
+        guard_terminal();
+    }
+    ~typed_word_guard() {
+        if (on_terminal) unguard_terminal();
+    }
+    typed_word_guard(const typed_word_guard&) = delete;
+    typed_word_guard& operator=(const typed_word_guard&) = delete;
+
+private:
+    bool on_terminal;
+};
 
 // Bytes read ahead of a word and given back: what a word leaves in the
 // input stays for the next word of the same run.
@@ -83,29 +170,97 @@ bool read_host_character(int first, std::string& character) {
     }
 }
 
+// Whether `key` holds all the bytes of one key press: an escape sequence
+// (an arrow, a function key, Alt with a key) or a whole UTF-8 character.
+bool is_whole_key(const unsigned char* key, std::size_t size) {
+    if (size == 0) return false;
+    if (key[0] == 0x1B) {
+        if (size == 1) return false;  // Esc alone, or the start of a sequence
+        if (key[1] == 'O') return size >= 3;
+        if (key[1] != '[') return is_whole_key(key + 1, size - 1);
+        // The Linux console's F1 to F5 are Esc [ [ and a letter.
+        if (size > 2 && key[2] == '[') return size >= 4;
+        for (std::size_t i = 2; i < size; ++i)
+            if (key[i] >= 0x40 && key[i] <= 0x7E) return true;
+        return false;
+    }
+    std::size_t length = 1;
+    if (key[0] >= 0xC2 && key[0] <= 0xDF) length = 2;
+    if (key[0] >= 0xE0 && key[0] <= 0xEF) length = 3;
+    if (key[0] >= 0xF0 && key[0] <= 0xF4) length = 4;
+    return size >= length;
+}
+
+// The bytes after the first may trail it on a slow line; a key that is
+// still not whole after this long is taken as it is (Esc on its own).
+constexpr int trailing_byte_ms = 200;
+
+bool more_input_within(int ms) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    for (;;) {
+        const int r = poll(&p, 1, ms);
+        if (r < 0 && errno == EINTR) continue;
+        return r > 0;
+    }
+}
+
+void consume_one_key() {
+    unsigned char key[16];
+    std::size_t size = 0;
+    while (size < sizeof key) {
+        if (size > 0 && (is_whole_key(key, size) || !more_input_within(trailing_byte_ms))) return;
+        const ssize_t n = read(STDIN_FILENO, key + size, sizeof key - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        size += static_cast<std::size_t>(n);
+    }
+}
+
 }  // namespace
 
 void host_wait_key() {
     host_console_flush();
-    unsigned char key = 0;
-    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_terminal) == 0) {
-        struct termios raw = saved_terminal;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        guard_terminal_settings();
-        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-        while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-        }
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
-        unguard_terminal_settings();
+    if (!isatty(STDIN_FILENO)) {
+        next_input_byte();
         return;
     }
-    next_input_byte();
+    // Nobody sees the prompt: waiting would look like a hang.
+    if (!isatty(STDOUT_FILENO)) return;
+    if (tcgetattr(STDIN_FILENO, &saved_terminal) != 0) {
+        next_input_byte();
+        return;
+    }
+    single_key_terminal = saved_terminal;
+    single_key_terminal.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    single_key_terminal.c_cc[VMIN] = 1;
+    single_key_terminal.c_cc[VTIME] = 0;
+    // The signals wait while the settings and their handlers change, so
+    // that none of them finds one without the other.
+    sigset_t pause_signals;
+    sigset_t old_mask;
+    sigemptyset(&pause_signals);
+    for (const int s : ending_signals) sigaddset(&pause_signals, s);
+    sigaddset(&pause_signals, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &pause_signals, &old_mask);
+    in_single_key_mode = true;
+    guard_pause();
+    tcsetattr(STDIN_FILENO, TCSANOW, &single_key_terminal);
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+
+    consume_one_key();
+
+    sigprocmask(SIG_BLOCK, &pause_signals, nullptr);
+    // Keys pressed ahead belong to no one: the next pause waits for its own.
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+    unguard_pause();
+    in_single_key_mode = false;
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 }
 
 word_result host_read_word(std::size_t max_bytes, std::string& word) {
     host_console_flush();
+    const typed_word_guard guard;
     word.clear();
     int c = next_input_byte();
     while (c >= 0 && is_word_space(c)) c = next_input_byte();

@@ -8,6 +8,7 @@
 
 #include "platform/host.hpp"
 #include "platform/windows_encoding.hpp"
+#include "platform/windows_keyboard.hpp"
 
 namespace {
 
@@ -93,6 +94,22 @@ void restore_console() {
     output_mode_changed = false;
 }
 
+// Ctrl+C and the console's close end the process; the colour is reset and
+// the console's mode given back first.
+BOOL WINAPI restore_console_and_end(DWORD) {
+    if (output_is_console && escapes_shown) {
+        DWORD written = 0;
+        WriteConsoleW(output, L"\033[m", 3, &written, nullptr);
+    }
+    restore_console();
+    return FALSE;
+}
+
+bool is_console(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
 }  // namespace
 
 // The console's code page is left alone: the texts reach it as UTF-16.
@@ -105,6 +122,7 @@ void host_start() {
     if (SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
         saved_output_mode = mode;
         output_mode_changed = true;
+        SetConsoleCtrlHandler(restore_console_and_end, TRUE);
     } else {
         escapes_shown = false;
     }
@@ -112,6 +130,7 @@ void host_start() {
 
 void host_exit(int status) {
     host_console_flush();
+    drop_typed_input();
     restore_console();
     std::exit(status);
 }
@@ -153,3 +172,23 @@ void host_console_flush() {
     write_bytes_fully(byte_buffer, bytes_used);
     bytes_used = 0;
 }
+
+// Host text (names, the tool's ASCII): UTF-16 on a console, Shift-JIS
+// elsewhere, like the names in the output.
+void host_error_line(const char* text, std::size_t size) {
+    host_console_flush();
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    const std::string line = std::string(text, size) + "\n";
+    if (is_console(error)) {
+        std::wstring wide;
+        if (!utf16_from_utf8(line, wide)) wide = L"?\n";
+        DWORD written = 0;
+        WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
+    const std::string shown = cp932_for_display(line);
+    DWORD written = 0;
+    WriteFile(error, shown.data(), static_cast<DWORD>(shown.size()), &written, nullptr);
+}
+
+bool host_output_is_console() { return output_is_console; }

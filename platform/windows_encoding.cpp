@@ -3,6 +3,7 @@
 // conversion.
 #include <windows.h>
 
+#include <cwchar>
 #include <map>
 
 #include "platform/codepage.hpp"
@@ -87,6 +88,12 @@ std::string cp932_for_display(const std::string& utf8) {
         i += used == 0 ? 1 : used;
     }
     return out;
+}
+
+utf8_arguments::utf8_arguments(int argc, wchar_t** argv) {
+    for (int i = 0; i < argc; ++i) texts.push_back(utf8_from_utf16(argv[i], std::wcslen(argv[i])));
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
 }
 
 bool same_ascii_ignoring_case(const wchar_t* a, const wchar_t* b) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Stands for an unpaired surrogate of a UTF-16 text in its UTF-8 form: no
 // UTF-8 text holds this byte, so such a name opens nothing and such a text
@@ -24,3 +25,10 @@ void append_utf16_from_cp932(const char* bytes, std::size_t size, std::wstring& 
 std::string cp932_for_display(const std::string& utf8);
 
 bool same_ascii_ignoring_case(const wchar_t* a, const wchar_t* b);
+
+// The command line in UTF-8, as argv: null-terminated, alive as long as this.
+struct utf8_arguments {
+    utf8_arguments(int argc, wchar_t** argv);
+    std::vector<std::string> texts;
+    std::vector<char*> pointers;
+};

@@ -70,6 +70,19 @@ bool find_unique_case_match(const std::string& name, std::string& found) {
     return true;
 }
 
+look_open look_open_failure(DWORD error) {
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
+        return look_open::missing;
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) return look_open::denied;
+    return look_open::failed;
+}
+
+bool is_regular_file(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 }  // namespace
 
 // A directory opens too (backup semantics), so that it is read as a file
@@ -136,4 +149,27 @@ bool host_set_mtime(int fd, std::int64_t seconds) {
     written.dwLowDateTime = static_cast<DWORD>(ticks);
     written.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
     return SetFileTime(handle_of(fd), nullptr, nullptr, &written) != 0;
+}
+
+// CreateFileW never waits, not even on a pipe or a device.
+look_open host_open_regular_read(const char* name, int& fd, std::int64_t& mtime_seconds) {
+    fd = host_open_read(name);
+    if (fd < 0) return look_open_failure(GetLastError());
+    const bool regular = is_regular_file(handle_of(fd));
+    if (!regular || !host_get_mtime(fd, mtime_seconds)) {
+        host_close(fd);
+        fd = -1;
+        return regular ? look_open::failed : look_open::not_regular;
+    }
+    return look_open::opened;
+}
+
+look_open host_open_regular_read_any_case(std::string& name, int& fd, std::int64_t& mtime_seconds) {
+    const look_open result = host_open_regular_read(name.c_str(), fd, mtime_seconds);
+    if (result != look_open::missing) return result;
+    std::string other;
+    if (!find_unique_case_match(name, other)) return result;
+    const look_open other_result = host_open_regular_read(other.c_str(), fd, mtime_seconds);
+    if (other_result != look_open::missing) name = other;
+    return other_result;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/codepage.hpp"
 #include "platform/host.hpp"
+#include "platform/windows_keyboard.hpp"
 
 namespace {
 
@@ -24,6 +25,8 @@ bool input_is_console() {
 // bytes from a file or pipe, code points from a console.
 std::string byte_pushback;
 std::u32string console_pushback;
+// A word was typed at the console: what is left of its line is this run's.
+bool console_words_read = false;
 
 // One byte at a time: a run takes from a shared input (a loop's file of
 // titles) only what it uses.
@@ -134,10 +137,15 @@ word_result read_console_word(std::size_t max_bytes, std::string& word) {
 
 }  // namespace
 
+// Keys typed ahead are dropped, so that none of them answers a later pause
+// or reaches the command prompt. With only the keyboard on a console and
+// the output elsewhere, nobody sees the prompt: no wait.
 void host_wait_key() {
     host_console_flush();
     if (input_is_console()) {
+        if (!host_output_is_console()) return;
         wait_console_key();
+        FlushConsoleInputBuffer(standard_input());
         return;
     }
     next_input_byte();
@@ -146,5 +154,11 @@ void host_wait_key() {
 word_result host_read_word(std::size_t max_bytes, std::string& word) {
     host_console_flush();
     word.clear();
-    return input_is_console() ? read_console_word(max_bytes, word) : read_bytes_word(max_bytes, word);
+    if (!input_is_console()) return read_bytes_word(max_bytes, word);
+    console_words_read = true;
+    return read_console_word(max_bytes, word);
+}
+
+void drop_typed_input() {
+    if (console_words_read && input_is_console()) FlushConsoleInputBuffer(standard_input());
 }

@@ -1,156 +1,145 @@
-// The usage screen's pager on a real terminal: the tool runs on the slave
-// side of a pseudo-terminal and the test types at the master side.
-#include <poll.h>
-#include <pty.h>
+// The usage screen's pager on a real terminal.
 #include <signal.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "tests/support.hpp"
+#include "tests/terminal.hpp"
 
 namespace tvsl_test {
 namespace {
 
 const std::string prompt = "\033[32m ---- more ----";
 
-class pager_test : public ::testing::Test {
-protected:
-    void start() {
-        pid = forkpty(&master, nullptr, nullptr, nullptr);
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            char* argv[] = {const_cast<char*>(TVSL_BINARY), nullptr};
-            char* envp[] = {const_cast<char*>("LC_ALL=C"), const_cast<char*>("TZ=UTC"), nullptr};
-            execve(argv[0], argv, envp);
-            _exit(127);
-        }
-        ASSERT_EQ(tcgetattr(master, &before), 0);
-    }
-
-    void TearDown() override {
-        if (pid > 0 && !reaped) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (master >= 0) close(master);
-    }
-
-    // Reads what the tool prints until `count` prompts have been seen, or
-    // the time runs out.
-    void read_until_prompts(int count) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (prompts_seen() < count && std::chrono::steady_clock::now() < deadline) read_some(100);
-    }
-
-    void read_some(int timeout_ms) {
-        pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, timeout_ms) <= 0) return;
-        char chunk[4096];
-        const ssize_t n = read(master, chunk, sizeof chunk);
-        if (n > 0) out.append(chunk, static_cast<std::size_t>(n));
-    }
-
-    int prompts_seen() const {
-        int n = 0;
-        for (std::size_t at = out.find(prompt); at != std::string::npos; at = out.find(prompt, at + 1)) ++n;
-        return n;
-    }
-
-    // The tool turns echo off just after its prompt: wait for that before typing.
-    bool wait_for_raw_mode() {
-        for (int i = 0; i < 1000; ++i) {
-            termios now{};
-            tcgetattr(master, &now);
-            if ((now.c_lflag & (ECHO | ICANON)) == 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-
-    int wait_for_exit() {
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            read_some(20);
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                reaped = true;
-                while (true) {
-                    const std::size_t size = out.size();
-                    read_some(20);
-                    if (out.size() == size) break;
-                }
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-        }
-        return -1;
-    }
-
-    void expect_settings_restored() {
-        termios after{};
-        ASSERT_EQ(tcgetattr(master, &after), 0);
-        EXPECT_EQ(after.c_lflag, before.c_lflag);
-        EXPECT_EQ(after.c_iflag, before.c_iflag);
-        EXPECT_EQ(after.c_oflag, before.c_oflag);
-        EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0);
-    }
-
-    int master = -1;
-    pid_t pid = -1;
-    bool reaped = false;
-    termios before{};
-    std::string out;
-};
+using pager_test = terminal_test;
 
 TEST_F(pager_test, stops_after_lines_14_and_28_and_shows_no_key) {
-    start();
+    start({});
     const std::string line_15 = cp932("作品番号を１にする");
     const std::string line_29 = cp932("が必要ないオプションはこの後から実行されます。");
 
-    read_until_prompts(1);
-    ASSERT_EQ(prompts_seen(), 1);
-    ASSERT_TRUE(wait_for_raw_mode());
-    read_some(200);
+    ASSERT_TRUE(read_until(prompt, 1));
+    ASSERT_TRUE(wait_for_single_key_mode());
+    read_for(200);
     EXPECT_EQ(out.find(line_15), std::string::npos) << "went on without a key";
-    ASSERT_EQ(write(master, "q", 1), 1);
+    type("q");
 
-    read_until_prompts(2);
-    ASSERT_EQ(prompts_seen(), 2);
+    ASSERT_TRUE(read_until(prompt, 2));
     EXPECT_NE(out.find(line_15), std::string::npos);
-    ASSERT_TRUE(wait_for_raw_mode());
-    read_some(200);
+    ASSERT_TRUE(wait_for_single_key_mode());
+    read_for(200);
     EXPECT_EQ(out.find(line_29), std::string::npos) << "went on without a key";
-    ASSERT_EQ(write(master, "q", 1), 1);
+    type("q");
 
     EXPECT_EQ(wait_for_exit(), 1);
     EXPECT_NE(out.find(line_29), std::string::npos);
     EXPECT_EQ(out.find('q'), std::string::npos) << "the key was echoed";
-    EXPECT_EQ(prompts_seen(), 2);
-    expect_settings_restored();
+    EXPECT_EQ(times_seen(prompt), 2);
+    expect_settings_as_before();
 }
 
-TEST_F(pager_test, restores_the_terminal_when_interrupted_while_waiting) {
-    for (const char* how : {"ctrl-c", "sigterm"}) {
-        out.clear();
-        reaped = false;
-        start();
-        read_until_prompts(1);
-        ASSERT_TRUE(wait_for_raw_mode()) << how;
-        if (std::string(how) == "ctrl-c") {
-            ASSERT_EQ(write(master, "\x03", 1), 1);
-        } else {
-            kill(pid, SIGTERM);
+// Whatever one key press sends passes one pause only, and none of it is
+// left for the shell.
+TEST_F(pager_test, one_key_press_passes_one_pause) {
+    struct key_case {
+        const char* name;
+        std::string bytes;
+        std::string trailing;  // sent a moment later, as over a slow line
+    };
+    const std::vector<key_case> cases = {
+        {"up arrow", "\033[A", ""},
+        {"F1", "\033OP", ""},
+        {"F1 of the Linux console", "\033[[A", ""},
+        {"page down", "\033[6~", ""},
+        {"a Japanese character", "あ", ""},
+        {"an arrow cut in two", "\033[", "A"},
+        {"a character cut in two", "\xE3\x81", "\x82"},
+        {"Esc alone", "\033", ""},
+        {"a key and keys typed ahead", "qwer", ""},
+    };
+    for (const key_case& c : cases) {
+        start(tool_args({}, {"LC_ALL=C.UTF-8"}));
+        ASSERT_TRUE(read_until(prompt, 1)) << c.name;
+        ASSERT_TRUE(wait_for_single_key_mode()) << c.name;
+        type(c.bytes);
+        if (!c.trailing.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            type(c.trailing);
         }
-        EXPECT_EQ(wait_for_exit(), 128 + (std::string(how) == "ctrl-c" ? SIGINT : SIGTERM)) << how;
-        expect_settings_restored();
-        close(master);
-        master = -1;
+        ASSERT_TRUE(read_until(prompt, 2)) << c.name;
+        ASSERT_TRUE(wait_for_single_key_mode()) << c.name;
+        read_for(400);
+        EXPECT_FALSE(exited_yet()) << c.name << ": passed the second pause too";
+        type("q");
+        EXPECT_EQ(wait_for_exit(), 1) << c.name;
+        EXPECT_EQ(unread_input(), 0) << c.name;
+        expect_settings_as_before();
     }
+}
+
+TEST_F(pager_test, a_signal_while_waiting_restores_the_terminal_and_the_colour) {
+    struct signal_case {
+        const char* name;
+        std::string key;  // typed; none: the signal is sent
+        int signal_number;
+    };
+    const std::vector<signal_case> cases = {
+        {"ctrl-c", "\x03", SIGINT},
+        {"ctrl-backslash", "\x1c", SIGQUIT},
+        {"sigterm", "", SIGTERM},
+        {"sighup", "", SIGHUP},
+    };
+    for (const signal_case& c : cases) {
+        start({});
+        ASSERT_TRUE(read_until(prompt, 1)) << c.name;
+        ASSERT_TRUE(wait_for_single_key_mode()) << c.name;
+        if (c.key.empty()) {
+            signal_run(c.signal_number);
+        } else {
+            type(c.key);
+        }
+        EXPECT_EQ(wait_for_exit(), 128 + c.signal_number) << c.name;
+        expect_settings_as_before();
+        EXPECT_TRUE(out.ends_with("\033[m")) << c.name;
+    }
+}
+
+TEST_F(pager_test, ctrl_z_gives_the_shell_its_settings_and_the_pause_goes_on_after_it) {
+    terminal_options job = tool_args({});
+    job.as_job = true;
+    start(job);
+    ASSERT_TRUE(read_until(prompt, 1));
+    ASSERT_TRUE(wait_for_single_key_mode());
+    type("\x1a");
+    ASSERT_TRUE(wait_until_stopped());
+    expect_settings_as_before();
+
+    continue_job();
+    ASSERT_TRUE(wait_for_single_key_mode());
+    read_for(200);
+    EXPECT_EQ(times_seen(prompt), 1) << "went on without a key";
+    type("q");
+    ASSERT_TRUE(read_until(prompt, 2)) << "the key did not end the pause";
+    ASSERT_TRUE(wait_for_single_key_mode());
+    read_for(200);
+    EXPECT_FALSE(exited_yet()) << "one key passed both pauses";
+    type("q");
+    EXPECT_EQ(wait_for_exit(), 1);
+    EXPECT_EQ(out.find('q'), std::string::npos) << "a key was echoed";
+    expect_settings_as_before();
+}
+
+// Nobody sees a prompt that goes to a file: the screen does not wait for a key.
+TEST_F(pager_test, does_not_wait_when_the_screen_goes_to_a_file) {
+    terminal_options to_file = tool_args({});
+    to_file.stdout_file = "usage.txt";
+    start(to_file);
+    EXPECT_EQ(wait_for_exit(), 1);
+    EXPECT_EQ(read("usage.txt"), banner() + usage_screen());
+    EXPECT_EQ(unread_input(), 0);
+    expect_settings_as_before();
 }
 
 }  // namespace
