@@ -13,7 +13,20 @@ namespace {
 
 constexpr unsigned trail_span = cp932_trail_last - cp932_trail_first + 1;
 
-bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+// Whether `b` may stand at `index` (1 to 3) of a sequence that starts with
+// `first`. The second byte's range is what rules out the overlong three- and
+// four-byte forms, the surrogates and the values past U+10FFFF.
+bool continues(unsigned char first, std::size_t index, unsigned char b) {
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (index == 1) {
+        if (first == 0xE0) low = 0xA0;
+        if (first == 0xED) high = 0x9F;
+        if (first == 0xF0) low = 0x90;
+        if (first == 0xF4) high = 0x8F;
+    }
+    return b >= low && b <= high;
+}
 
 }  // namespace
 
@@ -57,26 +70,22 @@ std::size_t utf8_decode(const unsigned char* bytes, std::size_t size, char32_t& 
     if (size == 0) return 0;
     const std::size_t length = utf8_sequence_length(bytes[0]);
     if (length == 0 || size < length) return 0;
-    if (length == 1) {
-        code_point = bytes[0];
-        return 1;
-    }
-    // The second byte's range is what rules out the overlong three- and
-    // four-byte forms, the surrogates and the values past U+10FFFF.
-    unsigned char second_low = 0x80;
-    unsigned char second_high = 0xBF;
-    if (bytes[0] == 0xE0) second_low = 0xA0;
-    if (bytes[0] == 0xED) second_high = 0x9F;
-    if (bytes[0] == 0xF0) second_low = 0x90;
-    if (bytes[0] == 0xF4) second_high = 0x8F;
-    if (bytes[1] < second_low || bytes[1] > second_high) return 0;
-    char32_t value = bytes[0] & (0x7F >> length);
+    char32_t value = length == 1 ? bytes[0] : bytes[0] & (0xFF >> (length + 1));
     for (std::size_t i = 1; i < length; ++i) {
-        if (!is_continuation(bytes[i])) return 0;
+        if (!continues(bytes[0], i, bytes[i])) return 0;
         value = value << 6 | (bytes[i] & 0x3F);
     }
     code_point = value;
     return length;
+}
+
+bool utf8_is_cut(const unsigned char* bytes, std::size_t size) {
+    if (size == 0) return false;
+    const std::size_t length = utf8_sequence_length(bytes[0]);
+    if (size >= length) return false;
+    for (std::size_t i = 1; i < size; ++i)
+        if (!continues(bytes[0], i, bytes[i])) return false;
+    return true;
 }
 
 void utf8_encode(char32_t code_point, std::string& out) {

@@ -23,6 +23,9 @@ void utf8_encode(char32_t code_point, std::string& out);
 // well-formed sequence starts with it: how many bytes a reader has to take
 // before it can decode.
 std::size_t utf8_sequence_length(unsigned char first);
+// True when `bytes` are the start of a well-formed sequence that needs more
+// bytes; false when they are whole or can never become a character.
+bool utf8_is_cut(const unsigned char* bytes, std::size_t size);
 
 // Whole texts; false at the first byte that is not a character of the one or
 // has no form in the other.

@@ -216,6 +216,22 @@ TEST(utf8, malformed_and_cut_sequences_are_refused) {
     EXPECT_EQ(utf8_decode(reinterpret_cast<const unsigned char*>("\xE3\x81\x82"), 2, cp), 0u);
 }
 
+// A reader takes more bytes only while they can still become a character.
+TEST(utf8, a_cut_sequence_is_told_from_one_that_can_never_be_whole) {
+    const struct {
+        std::string bytes;
+        bool cut;
+    } rows[] = {
+        {"\xE3", true},          {"\xE3\x81", true},  {"\xF0\x9F\x98", true}, {"\xE3\x81\x82", false},
+        {"A", false},            {"\xE3\x41", false}, {"\xE0\x9F", false},     {"\xED\xA0", false},
+        {"\xF4\x90", false},     {"\x80", false},      {"\xC0", false},         {"", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(utf8_is_cut(reinterpret_cast<const unsigned char*>(row.bytes.data()), row.bytes.size()), row.cut)
+            << hex(row.bytes);
+    }
+}
+
 TEST(codepage_text, whole_texts_convert_both_ways_and_stop_at_a_bad_byte) {
     std::string out;
     EXPECT_TRUE(utf8_to_cp932("a\xE3\x81\x82\xEF\xBD\xB6", 7, out));  // a あ ｶ

@@ -13,3 +13,10 @@ bool host_converts_text();
 bool cp932_to_host_text(const char* text, std::size_t size, std::string& out);
 // Whole characters of host text to Shift-JIS; false when they have no form there.
 bool host_bytes_to_cp932(const char* bytes, std::size_t size, std::string& cp932);
+
+enum class character_bytes {
+    whole,    // one whole character of host text
+    cut,      // the start of one: more bytes are needed
+    invalid,  // never a character, whatever follows
+};
+character_bytes host_character_bytes(const char* bytes, std::size_t size);
