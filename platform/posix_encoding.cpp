@@ -163,6 +163,8 @@ void host_start() {
 
 bool host_converts_text() { return encoding != host_encoding::shift_jis; }
 
+bool host_speaks_utf8() { return encoding == host_encoding::utf8; }
+
 bool cp932_to_host_text(const char* text, std::size_t size, std::string& out) {
     if (encoding == host_encoding::utf8) return cp932_to_utf8(text, size, out);
     return convert_all(output_converter(), text, size, out);

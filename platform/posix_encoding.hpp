@@ -9,6 +9,8 @@ bool same_ascii_ignoring_case(const char* a, const char* b);
 // False while the host speaks Shift-JIS itself or is in the C locale: then
 // every byte passes unchanged.
 bool host_converts_text();
+// True when the host's encoding is UTF-8, which the built-in conversion serves.
+bool host_speaks_utf8();
 // The tool's Shift-JIS to the host's encoding; false when the host cannot show it.
 bool cp932_to_host_text(const char* text, std::size_t size, std::string& out);
 // Whole characters of host text to Shift-JIS; false when they have no form there.
