@@ -68,12 +68,12 @@ void host_exit(int status) {
 }
 
 void host_console_text(const char* text, std::size_t size) {
-    if (!host_converts_text()) {
-        console_append(text, size);
-        return;
-    }
     if (host_speaks_utf8()) {
         console_append_as_utf8(text, size);
+        return;
+    }
+    if (!host_converts_text()) {
+        console_append(text, size);
         return;
     }
     std::string converted;
