@@ -90,6 +90,14 @@ bool encode(iconv_t cd, char32_t code_point, unsigned& code) {
     return true;
 }
 
+// The UTF-8 form of a BMP code point packed in one number: its length in the
+// top byte, then its bytes in order from bit 16 down, unused bytes zero.
+unsigned packed_utf8(char32_t cp) {
+    if (cp < 0x80) return 1u << 24 | cp << 16;
+    if (cp < 0x800) return 2u << 24 | (0xC0 | cp >> 6) << 16 | (0x80 | (cp & 0x3F)) << 8;
+    return 3u << 24 | (0xE0 | cp >> 12) << 16 | (0x80 | (cp >> 6 & 0x3F)) << 8 | (0x80 | (cp & 0x3F));
+}
+
 void write_array(std::FILE* out, const char* declaration, const std::vector<unsigned>& values, int per_line) {
     std::fprintf(out, "%s = {", declaration);
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -165,17 +173,26 @@ int main(int argc, char** argv) {
     std::fprintf(out, "constexpr unsigned cp932_trail_first = 0x%X;\n", trail_first);
     std::fprintf(out, "constexpr unsigned cp932_trail_last = 0x%X;\n", trail_last);
     std::fprintf(out, "constexpr unsigned cp932_lead_count = %u;\n", static_cast<unsigned>(leads.size()));
-    std::fprintf(out, "constexpr unsigned cp932_encoding_count = %u;\n\n", static_cast<unsigned>(encoded_points.size()));
+    std::fprintf(out, "constexpr unsigned cp932_encoding_count = %u;\n", static_cast<unsigned>(encoded_points.size()));
+    bool keeps_ascii = true;
+    for (unsigned b = 0; b < 0x80; ++b) keeps_ascii = keeps_ascii && single[b] == b;
+    std::fprintf(out, "// Whether bytes 0x00 to 0x7F decode to U+0000 to U+007F.\n");
+    std::fprintf(out, "constexpr bool cp932_keeps_ascii = %s;\n\n", keeps_ascii ? "true" : "false");
     std::fprintf(out, "// Single bytes; cp932_no_character for a lead byte or an unassigned byte.\n");
     write_array(out, "const char16_t cp932_single_byte[256]", single, 12);
-    std::fprintf(out, "// The row of each lead byte in cp932_double_byte.\n");
+    std::fprintf(out, "// The row of each lead byte in cp932_double_byte_utf8.\n");
     write_array(out, "const unsigned char cp932_lead_row[256]", lead_row, 16);
+    // Kept as UTF-8 rather than as code points: the console of a UTF-8 host
+    // is the hot path, and this spares it the encoding of each character.
     std::vector<unsigned> doubles;
     for (const auto& row : rows)
-        for (unsigned trail = trail_first; trail <= trail_last; ++trail) doubles.push_back(row[trail]);
-    std::fprintf(out, "// One row per lead byte, one entry per trail byte from cp932_trail_first.\n");
-    write_array(out, "const char16_t cp932_double_byte[cp932_lead_count * (cp932_trail_last - cp932_trail_first + 1)]",
-                doubles, 12);
+        for (unsigned trail = trail_first; trail <= trail_last; ++trail)
+            doubles.push_back(row[trail] == no_character ? 0 : packed_utf8(row[trail]));
+    std::fprintf(out, "// One row per lead byte, one entry per trail byte from cp932_trail_first: the\n"
+                      "// character's UTF-8 form, its length in the top byte and its bytes in order\n"
+                      "// from bit 16 down; 0 for no character.\n");
+    write_array(out, "const std::uint32_t cp932_double_byte_utf8[cp932_lead_count * (cp932_trail_last - cp932_trail_first + 1)]",
+                doubles, 8);
     std::fprintf(out, "// Code points that have a Shift-JIS form, ascending, and that form (below\n"
                       "// 0x100 one byte, above it lead byte and trail byte).\n");
     write_array(out, "const char16_t cp932_encoded_point[cp932_encoding_count]", encoded_points, 12);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -13,7 +14,20 @@ namespace {
 
 constexpr unsigned trail_span = cp932_trail_last - cp932_trail_first + 1;
 
-bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+// Whether `b` may stand at `index` (1 to 3) of a sequence that starts with
+// `first`. The second byte's range is what rules out the overlong three- and
+// four-byte forms, the surrogates and the values past U+10FFFF.
+bool continues(unsigned char first, std::size_t index, unsigned char b) {
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (index == 1) {
+        if (first == 0xE0) low = 0xA0;
+        if (first == 0xED) high = 0x9F;
+        if (first == 0xF0) low = 0x90;
+        if (first == 0xF4) high = 0x8F;
+    }
+    return b >= low && b <= high;
+}
 
 }  // namespace
 
@@ -28,9 +42,11 @@ std::size_t cp932_decode(const unsigned char* bytes, std::size_t size, char32_t&
     if (row == cp932_not_a_lead_byte || size < 2) return 0;
     const unsigned trail = bytes[1];
     if (trail < cp932_trail_first || trail > cp932_trail_last) return 0;
-    const char16_t c = cp932_double_byte[row * trail_span + (trail - cp932_trail_first)];
-    if (c == cp932_no_character) return 0;
-    code_point = c;
+    const std::uint32_t utf8 = cp932_double_byte_utf8[row * trail_span + (trail - cp932_trail_first)];
+    if (utf8 == 0) return 0;
+    const unsigned char form[3] = {static_cast<unsigned char>(utf8 >> 16), static_cast<unsigned char>(utf8 >> 8),
+                                   static_cast<unsigned char>(utf8)};
+    utf8_decode(form, utf8 >> 24, code_point);
     return 2;
 }
 
@@ -57,55 +73,108 @@ std::size_t utf8_decode(const unsigned char* bytes, std::size_t size, char32_t& 
     if (size == 0) return 0;
     const std::size_t length = utf8_sequence_length(bytes[0]);
     if (length == 0 || size < length) return 0;
-    if (length == 1) {
-        code_point = bytes[0];
-        return 1;
-    }
-    // The second byte's range is what rules out the overlong three- and
-    // four-byte forms, the surrogates and the values past U+10FFFF.
-    unsigned char second_low = 0x80;
-    unsigned char second_high = 0xBF;
-    if (bytes[0] == 0xE0) second_low = 0xA0;
-    if (bytes[0] == 0xED) second_high = 0x9F;
-    if (bytes[0] == 0xF0) second_low = 0x90;
-    if (bytes[0] == 0xF4) second_high = 0x8F;
-    if (bytes[1] < second_low || bytes[1] > second_high) return 0;
-    char32_t value = bytes[0] & (0x7F >> length);
+    char32_t value = length == 1 ? bytes[0] : bytes[0] & (0xFF >> (length + 1));
     for (std::size_t i = 1; i < length; ++i) {
-        if (!is_continuation(bytes[i])) return 0;
+        if (!continues(bytes[0], i, bytes[i])) return 0;
         value = value << 6 | (bytes[i] & 0x3F);
     }
     code_point = value;
     return length;
 }
 
-void utf8_encode(char32_t code_point, std::string& out) {
+bool utf8_is_cut(const unsigned char* bytes, std::size_t size) {
+    if (size == 0) return false;
+    const std::size_t length = utf8_sequence_length(bytes[0]);
+    if (size >= length) return false;
+    for (std::size_t i = 1; i < size; ++i)
+        if (!continues(bytes[0], i, bytes[i])) return false;
+    return true;
+}
+
+std::size_t utf8_encode(char32_t code_point, char* out) {
     if (code_point < 0x80) {
-        out.push_back(static_cast<char>(code_point));
-    } else if (code_point < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | code_point >> 6));
-        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    } else if (code_point < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | code_point >> 12));
-        out.push_back(static_cast<char>(0x80 | (code_point >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | code_point >> 18));
-        out.push_back(static_cast<char>(0x80 | (code_point >> 12 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code_point >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+        out[0] = static_cast<char>(code_point);
+        return 1;
     }
+    if (code_point < 0x800) {
+        out[0] = static_cast<char>(0xC0 | code_point >> 6);
+        out[1] = static_cast<char>(0x80 | (code_point & 0x3F));
+        return 2;
+    }
+    if (code_point < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | code_point >> 12);
+        out[1] = static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+        out[2] = static_cast<char>(0x80 | (code_point & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | code_point >> 18);
+    out[1] = static_cast<char>(0x80 | (code_point >> 12 & 0x3F));
+    out[2] = static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+    out[3] = static_cast<char>(0x80 | (code_point & 0x3F));
+    return 4;
+}
+
+void utf8_encode(char32_t code_point, std::string& out) {
+    char bytes[4];
+    out.append(bytes, utf8_encode(code_point, bytes));
+}
+
+std::size_t cp932_to_utf8_part(const char* text, std::size_t size, char* out, std::size_t room,
+                               std::size_t& written) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    const auto* const in_end = in + size;
+    char* o = out;
+    char* const out_end = out + room;
+    // Every character of code page 932 is in the BMP: three bytes of UTF-8 at most.
+    while (in < in_end && out_end - o >= 3) {
+        // Most of the tool's texts are ASCII, the escape sequences among
+        // them; where code page 932 keeps ASCII as it is, a run of it is
+        // copied, eight bytes at a time while it lasts.
+        if (cp932_keeps_ascii && *in < 0x80) {
+            const auto* const run_end = in + std::min(in_end - in, out_end - o);
+            while (run_end - in >= 8) {
+                std::uint64_t eight = 0;
+                std::memcpy(&eight, in, 8);
+                if ((eight & 0x8080808080808080u) != 0) break;
+                std::memcpy(o, &eight, 8);
+                in += 8;
+                o += 8;
+            }
+            while (in < run_end && *in < 0x80) *o++ = static_cast<char>(*in++);
+            continue;
+        }
+        const unsigned row = cp932_lead_row[*in];
+        if (row != cp932_not_a_lead_byte) {
+            if (in_end - in < 2) break;
+            const unsigned trail = in[1];
+            if (trail < cp932_trail_first || trail > cp932_trail_last) break;
+            const std::uint32_t utf8 = cp932_double_byte_utf8[row * trail_span + (trail - cp932_trail_first)];
+            if (utf8 == 0) break;
+            o[0] = static_cast<char>(utf8 >> 16);
+            o[1] = static_cast<char>(utf8 >> 8);
+            o[2] = static_cast<char>(utf8);
+            o += utf8 >> 24;
+            in += 2;
+            continue;
+        }
+        const char16_t code_point = cp932_single_byte[*in];
+        if (code_point == cp932_no_character) break;
+        o += utf8_encode(code_point, o);
+        in += 1;
+    }
+    written = static_cast<std::size_t>(o - out);
+    return static_cast<std::size_t>(in - reinterpret_cast<const unsigned char*>(text));
 }
 
 bool cp932_to_utf8(const char* text, std::size_t size, std::string& utf8) {
     utf8.clear();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    char chunk[256];
     while (size > 0) {
-        char32_t code_point = 0;
-        const std::size_t taken = cp932_decode(bytes, size, code_point);
+        std::size_t written = 0;
+        const std::size_t taken = cp932_to_utf8_part(text, size, chunk, sizeof chunk, written);
         if (taken == 0) return false;
-        utf8_encode(code_point, utf8);
-        bytes += taken;
+        utf8.append(chunk, written);
+        text += taken;
         size -= taken;
     }
     return true;

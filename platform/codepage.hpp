@@ -19,12 +19,23 @@ bool cp932_encode(char32_t code_point, std::string& out);
 std::size_t utf8_decode(const unsigned char* bytes, std::size_t size, char32_t& code_point);
 // Appends the UTF-8 form of a Unicode scalar value.
 void utf8_encode(char32_t code_point, std::string& out);
+// Writes it to `out`, which has room for 4 bytes; the count of bytes written.
+std::size_t utf8_encode(char32_t code_point, char* out);
 // The length of the UTF-8 sequence that `first` starts (1 to 4), or 0 when no
 // well-formed sequence starts with it: how many bytes a reader has to take
 // before it can decode.
 std::size_t utf8_sequence_length(unsigned char first);
+// True when `bytes` are the start of a well-formed sequence that needs more
+// bytes; false when they are whole or can never become a character.
+bool utf8_is_cut(const unsigned char* bytes, std::size_t size);
 
 // Whole texts; false at the first byte that is not a character of the one or
 // has no form in the other.
 bool cp932_to_utf8(const char* text, std::size_t size, std::string& utf8);
 bool utf8_to_cp932(const char* text, std::size_t size, std::string& cp932);
+// As many whole characters from the start of `text` as fit in `room` bytes of
+// UTF-8 at `out`, for output through a fixed buffer: the count of bytes of
+// `text` taken, and in `written` the bytes written. Stops early at a byte
+// that is not a character.
+std::size_t cp932_to_utf8_part(const char* text, std::size_t size, char* out, std::size_t room,
+                               std::size_t& written);

@@ -74,7 +74,8 @@ void expect_no_differences(const std::vector<std::string>& differences) {
 
 TEST(codepage_932, every_single_and_double_byte_code_decodes_as_glibc_decodes_it) {
     reference_converter iconv_decoder("UTF-32LE", "CP932");
-    ASSERT_TRUE(iconv_decoder.ok()) << "the host's iconv has no CP932";
+    reference_converter iconv_to_utf8("UTF-8", "CP932");
+    ASSERT_TRUE(iconv_decoder.ok() && iconv_to_utf8.ok()) << "the host's iconv has no CP932";
     std::vector<std::string> differences;
     std::string decoded;
     for (unsigned first = 0; first < 256; ++first) {
@@ -82,9 +83,14 @@ TEST(codepage_932, every_single_and_double_byte_code_decodes_as_glibc_decodes_it
         const std::string single(1, static_cast<char>(first));
         char32_t cp = 0;
         const std::size_t taken = cp932_decode(reinterpret_cast<const unsigned char*>(single.data()), 1, cp);
+        std::string utf8;
+        std::string expected_utf8;
         if (iconv_decoder.convert(single, decoded)) {
             if (taken != 1 || cp != from_utf32le(decoded)) differences.push_back(hex(single) + " alone");
-        } else if (taken != 0) {
+            iconv_to_utf8.convert(single, expected_utf8);
+            if (!cp932_to_utf8(single.data(), 1, utf8) || utf8 != expected_utf8)
+                differences.push_back(hex(single) + " as a text");
+        } else if (taken != 0 || cp932_to_utf8(single.data(), 1, utf8)) {
             differences.push_back(hex(single) + " alone is accepted, glibc refuses it");
         }
         for (unsigned second = 0; second < 256; ++second) {
@@ -92,8 +98,14 @@ TEST(codepage_932, every_single_and_double_byte_code_decodes_as_glibc_decodes_it
             cp = 0;
             const std::size_t n = cp932_decode(reinterpret_cast<const unsigned char*>(pair.data()), 2, cp);
             if (iconv_decoder.convert(pair, decoded) && decoded.size() == 4) {
-                // One character of two bytes.
+                // One character of two bytes, also through the whole-text
+                // conversion that the console uses.
                 if (n != 2 || cp != from_utf32le(decoded)) differences.push_back(hex(pair));
+                std::string expected_utf8;
+                std::string utf8;
+                iconv_to_utf8.convert(pair, expected_utf8);
+                if (!cp932_to_utf8(pair.data(), 2, utf8) || utf8 != expected_utf8)
+                    differences.push_back(hex(pair) + " as a text: " + hex(utf8) + ", glibc " + hex(expected_utf8));
             } else if (iconv_decoder.convert(single, decoded)) {
                 // A single-byte character, whatever follows.
                 if (n != 1 || cp != from_utf32le(decoded)) differences.push_back(hex(pair) + " as a single byte");
@@ -214,6 +226,22 @@ TEST(utf8, malformed_and_cut_sequences_are_refused) {
     // The size given counts, not the bytes behind it.
     char32_t cp = 0;
     EXPECT_EQ(utf8_decode(reinterpret_cast<const unsigned char*>("\xE3\x81\x82"), 2, cp), 0u);
+}
+
+// A reader takes more bytes only while they can still become a character.
+TEST(utf8, a_cut_sequence_is_told_from_one_that_can_never_be_whole) {
+    const struct {
+        std::string bytes;
+        bool cut;
+    } rows[] = {
+        {"\xE3", true},          {"\xE3\x81", true},  {"\xF0\x9F\x98", true}, {"\xE3\x81\x82", false},
+        {"A", false},            {"\xE3\x41", false}, {"\xE0\x9F", false},     {"\xED\xA0", false},
+        {"\xF4\x90", false},     {"\x80", false},      {"\xC0", false},         {"", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(utf8_is_cut(reinterpret_cast<const unsigned char*>(row.bytes.data()), row.bytes.size()), row.cut)
+            << hex(row.bytes);
+    }
 }
 
 TEST(codepage_text, whole_texts_convert_both_ways_and_stop_at_a_bad_byte) {

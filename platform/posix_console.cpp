@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/codepage.hpp"
 #include "platform/host.hpp"
 #include "platform/posix_encoding.hpp"
 
@@ -36,6 +37,30 @@ void console_append(const char* bytes, std::size_t size) {
     console_used += size;
 }
 
+// Converted straight into the buffer: a run prints a few hundred bytes, and
+// a conversion through allocated strings would cost more than the run.
+void console_append_as_utf8(const char* text, std::size_t size) {
+    // A character of code page 932 takes at most three bytes of UTF-8.
+    if (sizeof console_buffer - console_used < 3 * size) host_console_flush();
+    while (size > 0) {
+        std::size_t written = 0;
+        std::size_t taken = cp932_to_utf8_part(text, size, console_buffer + console_used,
+                                               sizeof console_buffer - console_used, written);
+        console_used += written;
+        if (taken == 0) {
+            if (sizeof console_buffer - console_used < 3) {
+                host_console_flush();
+                continue;
+            }
+            // Not a character: the byte goes out as it is rather than not at all.
+            console_buffer[console_used++] = *text;
+            taken = 1;
+        }
+        text += taken;
+        size -= taken;
+    }
+}
+
 }  // namespace
 
 void host_exit(int status) {
@@ -44,6 +69,10 @@ void host_exit(int status) {
 }
 
 void host_console_text(const char* text, std::size_t size) {
+    if (host_speaks_utf8()) {
+        console_append_as_utf8(text, size);
+        return;
+    }
     if (!host_converts_text()) {
         console_append(text, size);
         return;

@@ -1,5 +1,9 @@
-// The POSIX host's text encoding: decided once from the locale of the
-// environment; glibc's iconv converts between Shift-JIS and the host.
+// The POSIX host's text encoding: decided once from the locale variables of
+// the environment. A UTF-8 host is served by the built-in conversion, so that
+// the most common setting needs neither a generated locale nor glibc's
+// converter modules (which a statically linked program can only load from
+// a glibc of its own version); any other encoding goes through the locale
+// and glibc's iconv.
 #include <iconv.h>
 #include <langinfo.h>
 
@@ -7,14 +11,21 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
+#include "platform/codepage.hpp"
 #include "platform/host.hpp"
 #include "platform/posix_encoding.hpp"
 
 namespace {
 
-// Null while the host speaks Shift-JIS itself or is in the C locale: then
-// every byte passes unchanged and no converter is ever opened.
+enum class host_encoding {
+    shift_jis,  // Shift-JIS itself or the C locale: every byte passes unchanged
+    utf8,       // the built-in conversion
+    other,      // the locale's codeset, through iconv
+};
+host_encoding encoding = host_encoding::shift_jis;
+// The locale's codeset while `encoding` is `other`.
 const char* host_codeset = nullptr;
 
 bool is_shift_jis_codeset(const char* codeset) {
@@ -23,6 +34,70 @@ bool is_shift_jis_codeset(const char* codeset) {
     for (const char* name : names)
         if (same_ascii_ignoring_case(codeset, name)) return true;
     return false;
+}
+
+// The codeset as glibc compares it: letters and digits only, lower case
+// ("UTF-8", "utf8" and "Utf_8" are one name). Empty when it does not fit.
+void normalise_codeset(const char* begin, const char* end, char* out, std::size_t room) {
+    std::size_t used = 0;
+    for (const char* p = begin; p != end; ++p) {
+        char c = *p;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) continue;
+        if (used + 1 >= room) {
+            used = 0;
+            break;
+        }
+        out[used++] = c;
+    }
+    out[used] = '\0';
+}
+
+// The locale that the C library would take for LC_CTYPE: the first non-empty
+// of LC_ALL, LC_CTYPE and LANG.
+const char* ctype_locale_name() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return nullptr;
+}
+
+// Decided from the locale's name alone where the name says enough, so that
+// no locale file is looked for; the rest is left to the C library.
+bool encoding_from_locale_name(const char* name, host_encoding& decided) {
+    if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) {
+        decided = host_encoding::shift_jis;
+        return true;
+    }
+    const char* dot = std::strchr(name, '.');
+    if (dot == nullptr) return false;
+    const char* at = std::strchr(dot, '@');
+    char codeset[32];
+    normalise_codeset(dot + 1, at != nullptr ? at : dot + std::strlen(dot), codeset, sizeof codeset);
+    if (std::strcmp(codeset, "utf8") == 0) {
+        decided = host_encoding::utf8;
+        return true;
+    }
+    static const char* const shift_jis_names[] = {"shiftjis", "sjis", "cp932", "windows31j", "mskanji", "csshiftjis",
+                                                  "ibm943"};
+    for (const char* shift_jis : shift_jis_names) {
+        if (std::strcmp(codeset, shift_jis) == 0) {
+            decided = host_encoding::shift_jis;
+            return true;
+        }
+    }
+    return false;
+}
+
+host_encoding encoding_from_c_library() {
+    const char* locale = std::setlocale(LC_CTYPE, "");
+    if (locale == nullptr || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0)
+        return host_encoding::shift_jis;
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset == nullptr || *codeset == '\0' || is_shift_jis_codeset(codeset)) return host_encoding::shift_jis;
+    host_codeset = codeset;
+    return host_encoding::other;
 }
 
 iconv_t cp932_to_host = reinterpret_cast<iconv_t>(-1);
@@ -83,30 +158,42 @@ bool same_ascii_ignoring_case(const char* a, const char* b) {
 
 void host_start() {
     host_codeset = nullptr;
-    const char* locale = std::setlocale(LC_CTYPE, "");
-    if (locale == nullptr || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0) return;
-    const char* codeset = nl_langinfo(CODESET);
-    if (codeset == nullptr || *codeset == '\0' || is_shift_jis_codeset(codeset)) return;
-    host_codeset = codeset;
+    if (!encoding_from_locale_name(ctype_locale_name(), encoding)) encoding = encoding_from_c_library();
 }
 
+bool host_converts_text() { return encoding != host_encoding::shift_jis; }
 
-bool host_converts_text() { return host_codeset != nullptr; }
+bool host_speaks_utf8() { return encoding == host_encoding::utf8; }
 
 bool cp932_to_host_text(const char* text, std::size_t size, std::string& out) {
+    if (encoding == host_encoding::utf8) return cp932_to_utf8(text, size, out);
     return convert_all(output_converter(), text, size, out);
 }
 
 bool host_bytes_to_cp932(const char* bytes, std::size_t size, std::string& cp932) {
+    if (encoding == host_encoding::utf8) return utf8_to_cp932(bytes, size, cp932);
     return convert_all(input_converter(), bytes, size, cp932);
+}
+
+character_bytes host_character_bytes(const char* bytes, std::size_t size) {
+    if (encoding == host_encoding::utf8) {
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+        if (utf8_is_cut(b, size)) return character_bytes::cut;
+        char32_t code_point = 0;
+        return utf8_decode(b, size, code_point) == size ? character_bytes::whole : character_bytes::invalid;
+    }
+    std::mbstate_t state{};
+    const std::size_t r = std::mbrlen(bytes, size, &state);
+    if (r == static_cast<std::size_t>(-2)) return character_bytes::cut;
+    return r == static_cast<std::size_t>(-1) ? character_bytes::invalid : character_bytes::whole;
 }
 
 const char* host_getenv(const char* name) { return std::getenv(name); }
 
 bool host_text_to_cp932(const std::string& host_text, std::string& cp932) {
-    if (host_codeset == nullptr) {
+    if (encoding == host_encoding::shift_jis) {
         cp932 = host_text;
         return true;
     }
-    return convert_all(input_converter(), host_text.data(), host_text.size(), cp932);
+    return host_bytes_to_cp932(host_text.data(), host_text.size(), cp932);
 }

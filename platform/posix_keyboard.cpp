@@ -2,6 +2,7 @@
 // title and subtitle.
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -146,7 +147,18 @@ int next_input_byte() {
     }
 }
 
+bool input_is_regular_file() {
+    struct stat status {};
+    return fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The bytes just read go back where they came from when standard input is a
+// file, so that they also stay for the next run (a shell loop's next file);
+// a pipe or a terminal cannot take them back, and they stay for this run only.
 void give_back_input(const std::string& bytes) {
+    if (input_pushback.empty() && input_is_regular_file() &&
+        lseek(STDIN_FILENO, -static_cast<off_t>(bytes.size()), SEEK_CUR) >= 0)
+        return;
     for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) input_pushback.push_back(*it);
 }
 
@@ -156,17 +168,15 @@ bool is_word_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 // are not a valid character of the host's encoding.
 bool read_host_character(int first, std::string& character) {
     character.assign(1, static_cast<char>(first));
-    std::mbstate_t state{};
     for (;;) {
-        const std::size_t r = std::mbrlen(character.data(), character.size(), &state);
-        if (r == static_cast<std::size_t>(-2)) {
-            state = std::mbstate_t{};
+        const character_bytes r = host_character_bytes(character.data(), character.size());
+        if (r == character_bytes::cut) {
             const int c = next_input_byte();
             if (c < 0) return false;  // cut short: not a whole character
             character.push_back(static_cast<char>(c));
             continue;
         }
-        return r != static_cast<std::size_t>(-1);
+        return r == character_bytes::whole;
     }
 }
 

@@ -1,5 +1,9 @@
 // Whole runs in a UTF-8 locale, where the tool converts at its edges, and
 // the DOS-style case-blind match of file names.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/support.hpp"
@@ -11,12 +15,26 @@ class encoding_run_test : public tool_dir {};
 
 const std::string utf8_locale = "LC_ALL=C.UTF-8";
 
+// UTF-8 locales as users set them; ja_JP.UTF-8 and en_US.utf8 are not
+// generated on most machines, and the tool needs them not to be.
+const std::vector<std::vector<std::string>> utf8_locales = {
+    {utf8_locale},
+    {"LC_ALL", "LANG=ja_JP.UTF-8"},
+    {"LC_ALL", "LC_CTYPE=en_US.utf8"},
+};
+
+void add(std::vector<std::string>& env, const std::vector<std::string>& more) {
+    env.insert(env.end(), more.begin(), more.end());
+}
+
 TEST_F(encoding_run_test, the_usage_screen_is_converted_for_a_utf8_terminal) {
-    run_options options;
-    options.env = {utf8_locale};
-    const run_result r = run(options);
-    EXPECT_EQ(r.out, utf8_from_cp932(banner() + usage_screen()));
-    EXPECT_EQ(r.status, 1);
+    for (const auto& locale : utf8_locales) {
+        run_options options;
+        options.env = locale;
+        const run_result r = run(options);
+        EXPECT_EQ(r.out, utf8_from_cp932(banner() + usage_screen())) << locale.back();
+        EXPECT_EQ(r.status, 1) << locale.back();
+    }
 }
 
 TEST_F(encoding_run_test, header_text_from_a_utf8_host_is_stored_as_shift_jis) {
@@ -47,18 +65,99 @@ TEST_F(encoding_run_test, header_text_from_a_utf8_host_is_stored_as_shift_jis) {
         {"typed title split at a character", {"W"}, {}, "x" + kana16, 32, "x" + cp932(kana16.substr(0, 42)) + " ",
          title_prompt},
     };
-    for (const row& r : rows) {
-        const bytes file = make_pic2({});
-        write("PIC.P2", file);
-        run_options options = on_pic(r.args, r.env, r.input);
-        options.env.push_back(utf8_locale);
-        const run_result result = run(options);
-        EXPECT_EQ(result.status, 0) << r.name;
-        EXPECT_EQ(result.out, utf8_from_cp932(banner() + file_line("PIC.P2") + cp932(r.notices) + run_end())) << r.name;
-        const bytes after = read("PIC.P2");
-        EXPECT_EQ(after.substr(r.offset, r.field.size()), r.field) << r.name;
+    for (const auto& locale : utf8_locales) {
+        for (const row& r : rows) {
+            const bytes file = make_pic2({});
+            write("PIC.P2", file);
+            run_options options = on_pic(r.args, r.env, r.input);
+            add(options.env, locale);
+            const run_result result = run(options);
+            const std::string name = r.name + ", " + locale.back();
+            EXPECT_EQ(result.status, 0) << name;
+            EXPECT_EQ(result.out, utf8_from_cp932(banner() + file_line("PIC.P2") + cp932(r.notices) + run_end()))
+                << name;
+            const bytes after = read("PIC.P2");
+            EXPECT_EQ(after.substr(r.offset, r.field.size()), r.field) << name;
+        }
     }
 }
+
+TEST_F(encoding_run_test, the_locale_variables_decide_whether_text_is_converted) {
+    struct row {
+        std::vector<std::string> env;
+        bool converted;
+    };
+    const std::vector<row> rows = {
+        {{"LC_ALL", "LANG=C.UTF-8"}, true},
+        {{"LC_ALL=", "LC_CTYPE=", "LANG=ja_JP.utf8"}, true},      // empty variables do not count
+        {{"LC_ALL=de_DE.UTF-8@euro"}, true},                     // the modifier is not part of the codeset
+        {{"LC_ALL=en_US.Utf8"}, true},
+        {{"LC_ALL=C", "LANG=ja_JP.UTF-8"}, false},               // LC_ALL comes first
+        {{"LC_ALL", "LC_CTYPE=POSIX", "LANG=ja_JP.UTF-8"}, false},
+        {{"LC_ALL", "LANG"}, false},                             // no locale at all
+        {{"LC_ALL=ja_JP.SJIS"}, false},
+        {{"LC_ALL=ja_JP.Shift_JIS"}, false},
+        {{"LC_ALL=ja_JP.CP932"}, false},
+    };
+    const std::string title = "タイトル";
+    for (const row& r : rows) {
+        write("PIC.P2", make_pic2({}));
+        run_options options = on_pic({"1X", title}, r.env);
+        const run_result result = run(options);
+        const bytes printed = banner() + file_line("PIC.P2") + line("\033[36m特殊処理：タイトル") + run_end();
+        const std::string name = r.env.back();
+        EXPECT_EQ(result.status, 0) << name;
+        EXPECT_EQ(result.out, r.converted ? utf8_from_cp932(printed) : printed) << name;
+        EXPECT_EQ(read("PIC.P2").substr(32, 30),
+                  (r.converted ? cp932(title) + std::string(22, ' ') : title + std::string(18, ' ')))
+            << name;
+    }
+}
+
+// The tool in a UTF-8 run needs none of the files that glibc's locales and
+// converters live in: with empty directories mounted over them it still
+// converts both ways, while glibc's own iconv no longer can.
+TEST_F(encoding_run_test, a_utf8_run_converts_with_the_locale_and_converter_files_hidden) {
+    if (std::system("unshare -m true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no mount namespace can be made here";
+    write("PIC.P2", make_pic2({}));
+    std::filesystem::create_directory(path("empty"));
+    std::string hide;
+    for (const char* directory : {"/usr/lib/locale", "/usr/share/locale", "/usr/share/i18n", "/usr/lib/x86_64-linux-gnu/gconv",
+                                  "/usr/lib/i386-linux-gnu/gconv", "/usr/lib/aarch64-linux-gnu/gconv", "/usr/lib64/gconv",
+                                  "/usr/lib/gconv"}) {
+        if (std::filesystem::is_directory(directory)) hide += std::string("mount --bind empty ") + directory + " && ";
+    }
+    const std::string inside = hide +
+                               "{ printf '\\202\\240' | iconv -f CP932 -t UTF-8 >/dev/null 2>&1; echo $? >iconv.txt; } && " +
+                               "env -i LANG=ja_JP.UTF-8 TZ=UTC " + TVSL_BINARY +
+                               " PIC 1X タイトル >run.txt </dev/null; echo $? >status.txt";
+    const std::string command = "cd " + dir + " && unshare -m sh -c '" + inside + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_NE(read("iconv.txt"), "0\n") << "the converter files were not hidden";
+    EXPECT_EQ(read("status.txt"), "0\n");
+    EXPECT_EQ(read("run.txt"),
+              utf8_from_cp932(banner() + file_line("PIC.P2") + line("\033[36m特殊処理：タイトル") + run_end()));
+    EXPECT_EQ(read("PIC.P2").substr(32, 30), cp932("タイトル") + std::string(22, ' '));
+}
+
+// A shell loop `while ...; do tvsl $f w; done < words.txt` shares one open
+// file: what one run's word leaves must be there for the next run.
+TEST_F(encoding_run_test, a_character_that_does_not_fit_stays_in_a_file_for_the_next_run) {
+    write("words.txt", "abcdefg" + std::string("あい") + "\n");
+    const int input = open(path("words.txt").c_str(), O_RDONLY);
+    ASSERT_GE(input, 0);
+    const std::vector<bytes> subtitles = {"abcdefg ", cp932("あい") + "    ", std::string(8, ' ')};
+    for (const bytes& subtitle : subtitles) {
+        write("PIC.P2", make_pic2({}));
+        run_options options = on_pic({"w"}, {utf8_locale});
+        options.input_fd = input;
+        const run_result result = run(options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(read("PIC.P2").substr(22, 8), subtitle);
+    }
+    close(input);
+}
+
 
 TEST_F(encoding_run_test, text_without_a_shift_jis_form_ends_the_run_before_any_write) {
     struct row {

@@ -126,6 +126,8 @@ run_result tool_dir::run(run_options options) const {
         close(err_fd);
         if (options.input_closed) {
             close(STDIN_FILENO);
+        } else if (options.input_fd >= 0) {
+            dup2(options.input_fd, STDIN_FILENO);
         } else {
             dup2(in_pipe[0], STDIN_FILENO);
         }

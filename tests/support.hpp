@@ -26,6 +26,7 @@ struct run_options {
     std::vector<std::string> env;
     std::string input;           // standard input; empty input is an empty pipe
     bool input_closed = false;   // standard input not open at all
+    int input_fd = -1;           // standard input: this open file, shared by several runs
     rlim_t file_size_limit = RLIM_INFINITY;
     bool unprivileged = false;   // run as nobody when the tests run as root
     std::string subdir;          // working directory below the temporary one

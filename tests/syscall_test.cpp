@@ -1,6 +1,6 @@
 // What the built tool asks of the system, seen through strace: the target is
 // read once for at most 120 bytes, written once for exactly 120, and a run in
-// the C locale loads neither locale files nor converters.
+// the C locale or a UTF-8 locale loads neither locale files nor converters.
 #include <cstdlib>
 #include <sstream>
 
@@ -20,7 +20,7 @@ protected:
     // checker of a sanitizer build cannot work under strace.)
     std::string trace(const std::string& file, const std::string& letters, const std::string& locale,
                       const std::string& only = "") {
-        const std::string command = "cd " + dir + " && env -i LC_ALL=" + locale +
+        const std::string command = "cd " + dir + " && env -i " + (locale.find('=') == std::string::npos ? "LC_ALL=" : "") + locale +
                                     " TZ=UTC ASAN_OPTIONS=detect_leaks=0 strace -qq -f -o trace.txt " + (only.empty() ? "" : "-P " + only + " ") +
                                     TVSL_BINARY + " " + file + " " + letters + " >/dev/null </dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0);
@@ -55,14 +55,25 @@ TEST_F(syscall_test, the_target_is_read_once_and_written_once_whatever_its_size)
     }
 }
 
-TEST_F(syscall_test, the_c_locale_opens_no_locale_file_or_converter) {
+TEST_F(syscall_test, the_c_and_utf8_locales_open_no_locale_file_converter_or_library) {
     write("PIC.P2", make_pic2({}));
-    const std::string c_calls = trace("PIC", "a", "C");
-    EXPECT_EQ(lines_with(c_calls, "gconv").size() + lines_with(c_calls, "locale").size(), 0u) << c_calls;
-    // In a UTF-8 locale the converter is loaded, which shows that the
-    // check above looks at the right calls.
-    const std::string utf8_calls = trace("PIC", "a", "C.UTF-8");
-    EXPECT_FALSE(lines_with(utf8_calls, "gconv").empty()) << utf8_calls;
+    // Conversions both ways: the console texts out, the title in.
+    const std::string title = " 1 \xe3\x82\xbf\xe3\x82\xa4\xe3\x83\x88\xe3\x83\xab";  // タイトル
+    for (const std::string locale : {"C", "C.UTF-8", "LANG=ja_JP.UTF-8", "LC_CTYPE=en_US.utf8"}) {
+        const std::string calls = trace("PIC", "a" + title, locale);
+        EXPECT_EQ(lines_with(calls, "gconv").size() + lines_with(calls, "locale").size(), 0u) << locale << calls;
+        // A statically linked tool opens the target and nothing else; the
+        // sanitizer build is linked dynamically and loads its libraries.
+        if (TVSL_STATIC_BINARY) {
+            for (const std::string& open : lines_with(calls, "open")) {
+                EXPECT_NE(open.find("\"PIC.P2\""), std::string::npos) << locale << ": " << open;
+            }
+        }
+    }
+    // A locale that is neither is looked up through the C library, which
+    // shows that the checks above look at the right calls.
+    const std::string other_calls = trace("PIC", "a", "ja_JP.eucJP");
+    EXPECT_FALSE(lines_with(other_calls, "locale").empty()) << other_calls;
 }
 
 }  // namespace
