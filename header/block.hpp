@@ -29,8 +29,8 @@ constexpr std::size_t title = 30;
 }  // namespace header_width
 
 // One read of 120 bytes from the file's start; bytes the file does not
-// supply stay zero.
-void read_header(int fd, pic2_header& block);
+// supply stay zero. The count of bytes read, -1 on failure.
+long read_header(int fd, pic2_header& block);
 bool has_pic2_magic(const pic2_header& block);
 // Ends the run with the not-Pic2 failure when the block lacks the magic.
 void require_pic2_magic(const pic2_header& block);
