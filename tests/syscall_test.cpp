@@ -69,7 +69,7 @@ TEST_F(syscall_test, the_target_is_locked_read_checked_and_written_once_whatever
         const std::string calls = trace("PIC", "a", "C", "PIC.P2");
         std::vector<std::string> lines;
         std::istringstream in(calls);
-        for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));  // no pid
+        for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find_first_not_of("0123456789 ")));  // no pid
         ASSERT_EQ(lines.size(), expected.size()) << calls;
         const std::string kept = lines[0].substr(lines[0].rfind(' ') + 1);
         const std::string update = lines[4].substr(lines[4].rfind(' ') + 1);

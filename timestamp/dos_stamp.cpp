@@ -1,7 +1,6 @@
 #include "timestamp/dos_stamp.hpp"
 
 #include <chrono>
-#include <cstdint>
 
 #include "driver/console.hpp"
 #include "header/file_guard.hpp"
@@ -22,9 +21,13 @@ bool dos_get_date_time(int handle, dos_date_time& words) {
 }
 
 // The DOS words reach the end of 2107, the header's unsigned 32-bit stamp
-// only 2106-02-07 06:28:15 UTC: a later date would wrap to 1970.
+// early 2106, and the stamp's last nine hours read back as 1970 once UTC+9
+// is added: a time the stamp cannot give back as itself would wrap.
 bool header_stamp_holds(const dos_date_time& words) {
-    return seconds_from_dos_date_time(words) <= static_cast<std::int64_t>(UINT32_MAX);
+    const calendar_time c = unpack_dos_date_time(words);
+    const calendar_time back = stamp_to_calendar(calendar_to_stamp(c));
+    return back.year == c.year && back.month == c.month && back.day == c.day && back.hour == c.hour &&
+           back.minute == c.minute && back.second == c.second;
 }
 
 bool dos_set_date_time(int handle, const dos_date_time& words) {
