@@ -115,9 +115,9 @@ void load_source_header(const std::string& third, pic2_header& source_block, int
     const int fd = host_open_read_any_case(name);
     if (fd >= 0) {
         // The target as its own source is read under the run's exclusive
-        // lock, taken here already: a shared lock through this second
-        // descriptor would wait for it, and without one another run could
-        // edit the file between this read and the target's.
+        // lock, taken here already rather than after: otherwise another
+        // run could edit the file between this read and the target's, and
+        // the copy would undo that edit.
         if (target >= 0 && host_same_file(fd, target)) {
             lock_or_end_run(target, lock_kind::exclusive);
         } else {

@@ -13,6 +13,7 @@
 
 namespace {
 
+
 int open_retrying(const char* name, int flags) {
     for (;;) {
         const int fd = open(name, flags | O_CLOEXEC | O_NOCTTY);
