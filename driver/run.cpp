@@ -7,6 +7,7 @@
 #include "driver/console.hpp"
 #include "header/block.hpp"
 #include "header/edits.hpp"
+#include "header/file_guard.hpp"
 #include "platform/host.hpp"
 #include "timestamp/dos_stamp.hpp"
 #include "timestamp/header_stamp.hpp"
@@ -19,6 +20,10 @@ std::string target_name;
 std::string third;
 pic2_header target_block;
 pic2_header source_block;
+// The target's first bytes as they were read, to know before the write
+// that nobody changed them meanwhile.
+pic2_header target_as_read;
+long target_count_read = -1;
 
 }  // namespace
 
@@ -28,6 +33,8 @@ void tvsl_main(int argc, char** argv) {
     third.clear();
     target_block.fill(0);
     source_block.fill(0);
+    target_as_read.fill(0);
+    target_count_read = -1;
 
     // 1. The banner.
     print_banner();
@@ -35,10 +42,13 @@ void tvsl_main(int argc, char** argv) {
     // 2. Nothing to work on.
     if (argc < 2) show_usage();
 
-    // 3. The target, with the extension P2, opened for reading.
+    // 3. The target, with the extension P2, opened for reading. This
+    // descriptor is kept to the end of the run: it holds the run's lock.
+    // A name that leads to no regular file gives no descriptor, nothing is
+    // read from it, and it fails the magic test below.
     target_name = make_p2_name(argv[1], "P2");
     const int input = host_open_read_any_case(target_name);
-    if (input < 0) show_usage();
+    if (input == host_cannot_open) show_usage();
 
     // 4. The file line.
     print_bare("\033[32m処理ファイル：");
@@ -52,12 +62,19 @@ void tvsl_main(int argc, char** argv) {
     // 6. A special edit needs [3rd].
     if (request.special_mode != SPECIAL_NONE && argc < 4) show_usage();
 
-    // 7. The target's header block.
-    read_header(input, target_block);
-    close_or_end_run(input);
+    // 7. The copy source is read, under its own shared lock, and tested
+    // before the target is locked, so a run never waits for one lock while
+    // it holds another (two runs copying each other's headers would wait
+    // for each other for ever).
+    if (request.special_mode == SPECIAL_COPY_HEADER) load_source_header(third, source_block, input);
 
-    // 8. The copy source is tested before the target.
-    if (request.special_mode == SPECIAL_COPY_HEADER) load_source_header(third, source_block);
+    // 8. The target's header block, read under the run's exclusive lock,
+    // which other runs wait for until this one has set the file's date.
+    if (input >= 0) {
+        lock_or_end_run(input, lock_kind::exclusive);
+        target_count_read = read_header(input, target_block);
+        target_as_read = target_block;
+    }
 
     // 9.
     require_pic2_magic(target_block);
@@ -77,9 +94,15 @@ void tvsl_main(int argc, char** argv) {
 
     // 14. Reopened for update; a failure here leaves the file untouched.
     const int output = host_open_update(target_name.c_str());
-    if (output < 0) {
+    if (output == host_cannot_open) {
         print_line("\n\033[31mFail : File Open.\n");
         end_run(255);
+    }
+    // The old header must not go into a file that another program saved
+    // under the name, or wrote into, since the read.
+    if (!still_the_file_read(output, input, target_as_read, target_count_read)) {
+        if (output >= 0) host_close(output);
+        end_file_changed();
     }
 
     // 15, 16. The block back at the file's start. A short write, or an
@@ -92,7 +115,10 @@ void tvsl_main(int argc, char** argv) {
     }
 
     // 17. The file's DOS date and time from the header's time stamp.
-    set_dos_stamp(target_name, target_block);
+    set_dos_stamp(target_name, target_block, input);
+
+    // The lock goes with the kept descriptor.
+    close_or_end_run(input);
 
     // 18.
     if (!stamp_decided) end_run(255);

@@ -6,9 +6,9 @@
 #include "driver/console.hpp"
 #include "platform/host.hpp"
 
-void read_header(int fd, pic2_header& block) {
+long read_header(int fd, pic2_header& block) {
     block.fill(0);
-    host_read(fd, block.data(), block.size());
+    return host_read(fd, block.data(), block.size());
 }
 
 bool has_pic2_magic(const pic2_header& block) {

@@ -48,8 +48,8 @@ constexpr std::size_t saver = 30;
 constexpr std::uint16_t header_flag_palette = 0x0001;
 
 // One read of 120 bytes from the file's start; bytes the file does not
-// supply stay zero.
-void read_header(int fd, pic2_header& block);
+// supply stay zero. The count of bytes read, -1 on failure.
+long read_header(int fd, pic2_header& block);
 bool has_pic2_magic(const pic2_header& block);
 // Ends the run with the not-Pic2 failure when the block lacks the magic.
 void require_pic2_magic(const pic2_header& block);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver/console.hpp"
+#include "header/file_guard.hpp"
 #include "platform/host.hpp"
 
 namespace {
@@ -105,13 +106,23 @@ std::int32_t parse_work_number(const char* text) {
     return static_cast<std::int32_t>(value);
 }
 
-void load_source_header(const std::string& third, pic2_header& source_block) {
+void load_source_header(const std::string& third, pic2_header& source_block, int target) {
     std::string name = make_p2_name(third, "P2");
     source_block.fill(0);
-    // A source that cannot be opened leaves the block zero: it fails the
-    // magic test below like any other file that is not Pic2.
+    // A source that cannot be opened, or is no regular file, leaves the
+    // block zero: it fails the magic test below like any other file that
+    // is not Pic2.
     const int fd = host_open_read_any_case(name);
     if (fd >= 0) {
+        // The target as its own source is read under the run's exclusive
+        // lock, taken here already rather than after: otherwise another
+        // run could edit the file between this read and the target's, and
+        // the copy would undo that edit.
+        if (target >= 0 && host_same_file(fd, target)) {
+            lock_or_end_run(target, lock_kind::exclusive);
+        } else {
+            lock_or_end_run(fd, lock_kind::shared);
+        }
         read_header(fd, source_block);
         close_or_end_run(fd);
     }

@@ -20,8 +20,10 @@ void fill_text_field(std::uint8_t* field, std::size_t width, const char* source)
 std::int32_t parse_work_number(const char* text);
 
 // Reads the header of the file [3rd] with the extension P2 for the copy
-// edit; ends the run when it is not a Pic2 file.
-void load_source_header(const std::string& third, pic2_header& source_block);
+// edit, under a shared lock; ends the run when it is not a Pic2 file.
+// `target` is the run's descriptor of its target, not yet locked (or
+// negative when there is none).
+void load_source_header(const std::string& third, pic2_header& source_block, int target);
 
 void apply_special_edit(const edit_request& request, const std::string& third,
                         pic2_header& target_block, const pic2_header& source_block);

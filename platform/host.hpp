@@ -27,18 +27,48 @@ inline constexpr char host_directory_separators[] = "/";
 // Plain descriptors, no stream buffers: a read asks the system for exactly
 // the bytes wanted, so nothing behind the header block is ever pulled in.
 
+// Every open below opens only a regular file (a symbolic link is followed
+// to what it names) and never waits: a FIFO, device, socket or directory is
+// opened without waiting for a writer, found to be no regular file, closed
+// again with nothing read from or written to it, and the open returns
+// `host_not_regular`. Any other failure returns `host_cannot_open`. Callers
+// that tell "not a file to read" apart from "cannot be opened" compare with
+// these two; both are negative, so `fd < 0` still means "no descriptor".
+constexpr int host_cannot_open = -1;
+constexpr int host_not_regular = -2;
+
 // Opens for reading. When the name does not exist and exactly one entry of
 // its directory has the same last component ignoring ASCII case, that entry
-// is opened instead and `name` becomes its name. -1 on failure.
+// is opened instead and `name` becomes its name. A name that exists but is
+// no regular file gives `host_not_regular`, without the case-blind search.
 int host_open_read_any_case(std::string& name);
 int host_open_read(const char* name);
-// Opens for reading and writing; never creates the file. -1 on failure.
+// Opens for reading and writing; never creates the file.
 int host_open_update(const char* name);
 // Bytes read, 0 at the end of the file, -1 on failure.
 long host_read(int fd, void* buffer, std::size_t size);
 // Bytes written before the first failure.
 long host_write(int fd, const void* buffer, std::size_t size);
 bool host_close(int fd);
+// Reads from the file's first byte whatever the descriptor's position,
+// which stays where it was. Bytes read, -1 on failure.
+long host_read_at_start(int fd, void* buffer, std::size_t size);
+// True when both descriptors lead to the same file (on POSIX the same
+// device and inode); false when they do not or when the host cannot tell.
+bool host_same_file(int fd_a, int fd_b);
+
+enum class lock_kind { shared, exclusive };
+// An advisory lock on the file, held until this descriptor is closed:
+// closing other descriptors of the same file does not drop it, so a lock
+// taken on a descriptor kept for the run lasts through the run's other
+// opens and closes. Waits while a conflicting lock is held, after showing
+// what was printed so far. Two descriptors of one file conflict even within
+// one process: a lock asked for through a second descriptor would wait for
+// the first. Asking again through the same descriptor for the kind it
+// holds keeps the lock. Reads and writes through any descriptor are never
+// hindered by it (a host whose locks are mandatory locks a byte range that
+// no read or write reaches). False on failure.
+bool host_lock(int fd, lock_kind kind);
 // Modification time, whole seconds since 1970-01-01 00:00:00 UTC.
 bool host_get_mtime(int fd, std::int64_t& seconds);
 // Sets the modification time (nanoseconds zero); the access time stays.

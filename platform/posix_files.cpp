@@ -2,6 +2,7 @@
 // asks the system for exactly the bytes wanted.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,12 +13,77 @@
 
 namespace {
 
-
 int open_retrying(const char* name, int flags) {
     for (;;) {
         const int fd = open(name, flags | O_CLOEXEC | O_NOCTTY);
         if (fd >= 0 || errno != EINTR) return fd;
     }
+}
+
+// The device and inode that the kind check of each open found, so that
+// comparing two descriptors asks the system nothing more. A descriptor's
+// file never changes while it is open; one not found here is asked for.
+struct known_file {
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+known_file known_files[4];
+
+void remember(int fd, const struct stat& st) {
+    for (known_file& k : known_files) {
+        if (k.fd < 0) {
+            k = known_file{fd, st.st_dev, st.st_ino};
+            return;
+        }
+    }
+}
+
+void forget(int fd) {
+    for (known_file& k : known_files) {
+        if (k.fd == fd) k = known_file{};
+    }
+}
+
+bool identity_of(int fd, dev_t& device, ino_t& inode) {
+    for (const known_file& k : known_files) {
+        if (k.fd == fd && fd >= 0) {
+            device = k.device;
+            inode = k.inode;
+            return true;
+        }
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
+// Opens without waiting (a FIFO would wait for a writer, a terminal for a
+// carrier) and keeps the descriptor only for a regular file, whose status
+// `st` receives. O_NONBLOCK changes nothing for a regular file's reads and
+// writes. errno is the open's when the open itself failed.
+int open_regular_file(const char* name, int flags, struct stat& st) {
+    const int fd = open_retrying(name, flags | O_NONBLOCK);
+    if (fd < 0) return host_cannot_open;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        errno = EIO;
+        return host_cannot_open;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return host_not_regular;
+    }
+    return fd;
+}
+
+int open_regular(const char* name, int flags) {
+    struct stat st {};
+    const int fd = open_regular_file(name, flags, st);
+    if (fd >= 0) remember(fd, st);
+    return fd;
 }
 
 // The one entry of the directory that matches the last component of
@@ -44,19 +110,19 @@ bool find_unique_case_match(const std::string& name, std::string& found) {
 
 }  // namespace
 
-int host_open_read(const char* name) { return open_retrying(name, O_RDONLY); }
+int host_open_read(const char* name) { return open_regular(name, O_RDONLY); }
 
 int host_open_read_any_case(std::string& name) {
     const int fd = host_open_read(name.c_str());
-    if (fd >= 0 || errno != ENOENT) return fd;
+    if (fd != host_cannot_open || errno != ENOENT) return fd;
     std::string other;
-    if (!find_unique_case_match(name, other)) return -1;
+    if (!find_unique_case_match(name, other)) return host_cannot_open;
     const int other_fd = host_open_read(other.c_str());
-    if (other_fd >= 0) name = other;
+    if (other_fd != host_cannot_open) name = other;
     return other_fd;
 }
 
-int host_open_update(const char* name) { return open_retrying(name, O_RDWR); }
+int host_open_update(const char* name) { return open_regular(name, O_RDWR); }
 
 long host_read(int fd, void* buffer, std::size_t size) {
     for (;;) {
@@ -77,7 +143,38 @@ long host_write(int fd, const void* buffer, std::size_t size) {
     return static_cast<long>(done);
 }
 
-bool host_close(int fd) { return close(fd) == 0; }
+bool host_close(int fd) {
+    forget(fd);
+    return close(fd) == 0;
+}
+
+long host_read_at_start(int fd, void* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t n = pread(fd, buffer, size, 0);
+        if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    }
+}
+
+bool host_same_file(int fd_a, int fd_b) {
+    dev_t device_a = 0, device_b = 0;
+    ino_t inode_a = 0, inode_b = 0;
+    return identity_of(fd_a, device_a, inode_a) && identity_of(fd_b, device_b, inode_b) && device_a == device_b &&
+           inode_a == inode_b;
+}
+
+// flock, not fcntl: a record lock would go with the first close of any
+// descriptor of the file, and the run closes several while it holds one.
+bool host_lock(int fd, lock_kind kind) {
+    const int operation = kind == lock_kind::shared ? LOCK_SH : LOCK_EX;
+    if (flock(fd, operation | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    // Another run holds the file: show what it is waiting on before the wait.
+    host_console_flush();
+    for (;;) {
+        if (flock(fd, operation) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
 
 bool host_get_mtime(int fd, std::int64_t& seconds) {
     struct stat st {};
@@ -94,7 +191,6 @@ bool host_set_mtime(int fd, std::int64_t seconds) {
     return futimens(fd, times) == 0;
 }
 
-
 namespace {
 
 look_open look_open_failure(int error) {
@@ -106,15 +202,13 @@ look_open look_open_failure(int error) {
 }  // namespace
 
 look_open host_open_regular_read(const char* name, int& fd, std::int64_t& mtime_seconds) {
-    fd = open_retrying(name, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return look_open_failure(errno);
     struct stat st {};
-    const bool looked = fstat(fd, &st) == 0;
-    if (!looked || !S_ISREG(st.st_mode)) {
-        close(fd);
+    fd = open_regular_file(name, O_RDONLY, st);
+    if (fd == host_not_regular) {
         fd = -1;
-        return looked ? look_open::not_regular : look_open::failed;
+        return look_open::not_regular;
     }
+    if (fd < 0) return look_open_failure(errno);
     mtime_seconds = st.st_mtim.tv_sec;
     return look_open::opened;
 }

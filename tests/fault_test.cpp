@@ -38,15 +38,26 @@ fault_row read_of(const std::string& name) { return {"read " + name, not_pic2(),
 fault_row close_read(const std::string& name) {
     return {"close " + name, line("\n\033[31mFail : File close!!"), 255, file_state::untouched};
 }
+fault_row lock_of(const std::string& kind, const std::string& name) {
+    return {"lock_" + kind + " " + name, line("\n\033[31mFail : File lock."), 255, file_state::untouched};
+}
 
-// The calls from the reopening for update to the end of the run.
+const bytes changed = line("\n\033[31mFail : The file has changed.");
+
+// The calls from the reopening for update to the end of the run. A check
+// that cannot be made counts as a file that has changed.
 std::vector<fault_row> write_phases() {
     return {
         {"open_update PIC.P2", "\033[m" + line("\n\033[31mFail : File Open.\n"), 255, file_state::untouched},
+        {"same_file PIC.P2 PIC.P2", changed, 255, file_state::untouched},
+        {"read_at_start PIC.P2", changed, 255, file_state::untouched},
         {"write PIC.P2", line("\n\033[31mFail : Writting."), 255, file_state::untouched},
         {"close PIC.P2", line("\n\033[31mFail : Writting."), 255, file_state::header_written},
         {"open_update PIC.P2", line("\n\033[31mFail : File open."), 255, file_state::header_written},
+        {"same_file PIC.P2 PIC.P2", changed, 255, file_state::header_written},
         {"set_mtime PIC.P2", line("\n\033[31mFail : Time set.") + fine, 0, file_state::header_written},
+        {"close PIC.P2", line("\n\033[31mFail : File close!!"), 255, file_state::all_done},
+        // The descriptor kept for the run, and its lock, go last.
         {"close PIC.P2", line("\n\033[31mFail : File close!!"), 255, file_state::all_done},
     };
 }
@@ -56,7 +67,7 @@ std::vector<fault_row> join(std::vector<fault_row> a, const std::vector<fault_ro
     return a;
 }
 
-const std::vector<fault_row> target_read = {open_target("PIC.P2"), read_of("PIC.P2"), close_read("PIC.P2")};
+const std::vector<fault_row> target_read = {open_target("PIC.P2"), lock_of("exclusive", "PIC.P2"), read_of("PIC.P2")};
 
 std::vector<typical_run> typical_runs() {
     const bytes d_notice = line("\033[33m》ＤＯＳのタイムスタンプを吸い込みました。");
@@ -78,10 +89,28 @@ std::vector<typical_run> typical_runs() {
                        close_read("PIC.P2"),
                    }),
               write_phases())},
+        // The source is read, under its shared lock, before the target
+        // is locked and read.
         {"C with a source",
          {"PIC", "C", "SRC"},
-         join(join(target_read, {{"open_read SRC.P2", not_pic2(), 255, file_state::untouched},
-                                 read_of("SRC.P2"), close_read("SRC.P2")}),
+         join({open_target("PIC.P2"),
+               {"open_read SRC.P2", not_pic2(), 255, file_state::untouched},
+               // Not known to be the target: read under its own lock.
+               {"same_file SRC.P2 PIC.P2", "", -1, file_state::all_done},
+               lock_of("shared", "SRC.P2"), read_of("SRC.P2"), close_read("SRC.P2"),
+               lock_of("exclusive", "PIC.P2"), read_of("PIC.P2")},
+              write_phases())},
+        // The target as its own source is read under the run's exclusive
+        // lock, taken early; asking for it again keeps it.
+        {"C from the target itself",
+         {"PIC", "C", "PIC"},
+         join({open_target("PIC.P2"),
+               {"open_read PIC.P2", not_pic2(), 255, file_state::untouched},
+               // Taken for another file, the source gets a shared lock,
+               // let go before the target's.
+               {"same_file PIC.P2 PIC.P2", "", -1, file_state::all_done},
+               lock_of("exclusive", "PIC.P2"), read_of("PIC.P2"), close_read("PIC.P2"),
+               lock_of("exclusive", "PIC.P2"), read_of("PIC.P2")},
               write_phases())},
         {"W",
          {"PIC", "W"},

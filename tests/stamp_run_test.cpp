@@ -46,6 +46,13 @@ TEST_F(stamp_run_test, the_letters_decide_both_stamps_in_every_time_zone) {
         {"before 1980 the year is 1980", "X", before_1980, dated, "", before_1980, jst(1980, 6, 15, 10, 20, 30)},
         {"D with a file time before 1980", "D", stamp_1996, jst(1979, 12, 31, 23, 59, 59),
          d_notice + "\033[m\n\n\033[31mFail : Get time-stamp.", stamp_1996, even(stamp_1996), true},
+        // The header's stamp reads back through UTC+9 up to 2106-02-07 06:28:15 there.
+        {"D at the last time the header's stamp gives back", "D", stamp_1996, jst(2106, 2, 7, 6, 28, 15), d_notice,
+         static_cast<std::uint32_t>(jst(2106, 2, 7, 6, 28, 14)), jst(2106, 2, 7, 6, 28, 14)},
+        {"D one even second later", "D", stamp_1996, jst(2106, 2, 7, 6, 28, 16),
+         d_notice + "\033[m\n\n\033[31mFail : Get time-stamp.", stamp_1996, even(stamp_1996), true},
+        {"D with a file time past the header's stamp", "D", stamp_1996, jst(2106, 6, 1, 0, 0, 0),
+         d_notice + "\033[m\n\n\033[31mFail : Get time-stamp.", stamp_1996, even(stamp_1996), true},
         {"D with a file time after 2107", "D", stamp_1996, jst(2108, 1, 1, 0, 0, 0),
          d_notice + "\033[m\n\n\033[31mFail : Get time-stamp.", stamp_1996, even(stamp_1996), true},
         {"D and X with a file time before 1980", "DX", stamp_1996, jst(1979, 12, 31, 23, 59, 59),

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <iconv.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -98,6 +99,11 @@ run_result tool_dir::run(std::vector<std::string> args) const {
 }
 
 run_result tool_dir::run(run_options options) const {
+    started_run started = start(options);
+    return finish(started, options.input);
+}
+
+started_run tool_dir::start(const run_options& options) const {
     int out_pipe[2];
     int in_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(in_pipe) != 0) throw std::runtime_error("pipe");
@@ -156,23 +162,64 @@ run_result tool_dir::run(run_options options) const {
     }
     close(out_pipe[1]);
     close(in_pipe[0]);
+    return started_run{pid, in_pipe[1], out_pipe[0], err_fd, {}};
+}
+
+namespace {
+
+// Appends what the run prints within `seconds`; false at the end of its
+// output or when the time is up.
+bool read_some(started_run& run, int milliseconds) {
+    struct pollfd p = {run.out, POLLIN, 0};
+    if (poll(&p, 1, milliseconds) <= 0) return false;
+    char chunk[4096];
+    const ssize_t n = ::read(run.out, chunk, sizeof chunk);
+    if (n <= 0) return false;
+    run.printed.append(chunk, static_cast<std::size_t>(n));
+    return true;
+}
+
+}  // namespace
+
+bool tool_dir::wait_for_output(started_run& run, const bytes& text, int seconds) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (run.printed.find(text) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !read_some(run, static_cast<int>(left.count()))) return false;
+    }
+    return true;
+}
+
+run_result tool_dir::finish(started_run& run, const std::string& input, int seconds) const {
     // The input is small: it fits the pipe's buffer before the tool reads it.
-    if (!options.input.empty()) {
-        ssize_t ignored = ::write(in_pipe[1], options.input.data(), options.input.size());
+    if (!input.empty()) {
+        ssize_t ignored = ::write(run.in, input.data(), input.size());
         (void)ignored;
     }
-    close(in_pipe[1]);
+    close(run.in);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(run.pid, SIGKILL);  // a run that hangs ends as killed
+            break;
+        }
+        if (!read_some(run, static_cast<int>(left.count()))) {
+            if (std::chrono::steady_clock::now() >= deadline) kill(run.pid, SIGKILL);
+            break;
+        }
+    }
+    close(run.out);
     run_result result;
+    result.out = run.printed;
+    int status = 0;
+    waitpid(run.pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    lseek(run.err, 0, SEEK_SET);
     char chunk[4096];
     ssize_t n;
-    while ((n = ::read(out_pipe[0], chunk, sizeof chunk)) > 0) result.out.append(chunk, static_cast<std::size_t>(n));
-    close(out_pipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    lseek(err_fd, 0, SEEK_SET);
-    while ((n = ::read(err_fd, chunk, sizeof chunk)) > 0) result.err.append(chunk, static_cast<std::size_t>(n));
-    close(err_fd);
+    while ((n = ::read(run.err, chunk, sizeof chunk)) > 0) result.err.append(chunk, static_cast<std::size_t>(n));
+    close(run.err);
     return result;
 }
 

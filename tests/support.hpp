@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -42,6 +43,16 @@ struct run_result {
     int status = -1;  // exit status, or 128 + signal
 };
 
+// A run left running: the test writes its standard input and reads what it
+// prints while it waits.
+struct started_run {
+    pid_t pid = -1;
+    int in = -1;   // the run's standard input, written by the test
+    int out = -1;  // what it prints
+    int err = -1;  // a file that receives its standard error
+    bytes printed;
+};
+
 class tool_dir : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -53,6 +64,14 @@ protected:
     bool exists(const std::string& name) const;
     run_result run(run_options options) const;
     run_result run(std::vector<std::string> args) const;
+    // The same run, started and left running (its input not yet written).
+    started_run start(const run_options& options) const;
+    // Reads what the run prints until `text` has appeared; false when it
+    // has not within `seconds`.
+    bool wait_for_output(started_run& run, const bytes& text, int seconds = 10) const;
+    // Writes the input, closes it, and waits for the end of the run; a run
+    // still going after `seconds` is killed (status 128 + 9).
+    run_result finish(started_run& run, const std::string& input, int seconds = 60) const;
     // Modification time, seconds since the epoch.
     std::int64_t mtime(const std::string& name) const;
     void set_mtime(const std::string& name, std::int64_t seconds) const;

@@ -1,6 +1,9 @@
 // What the built tool asks of the system, seen through strace: the target is
-// read once for at most 120 bytes, written once for exactly 120, and a run in
-// the C locale or a UTF-8 locale loads neither locale files nor converters.
+// What the built tool asks of the system, seen through strace: the target is
+// opened without waiting and locked before it is read for at most 120 bytes,
+// read again for the same bytes just before it is written once for exactly
+// 120, and a run in the C locale or a UTF-8 locale loads neither locale files
+// nor converters.
 #include <cstdlib>
 #include <sstream>
 
@@ -37,21 +40,53 @@ std::vector<std::string> lines_with(const std::string& text, const std::string& 
     return found;
 }
 
-TEST_F(syscall_test, the_target_is_read_once_and_written_once_whatever_its_size) {
+TEST_F(syscall_test, the_target_is_locked_read_checked_and_written_once_whatever_its_size) {
+    // Every call on the target, in order: the descriptor #K, kept for the
+    // run, is opened without waiting, its kind checked, locked and read;
+    // the update descriptor #U is checked to be the same file, the header
+    // read again through #K from the start, then written; the date goes in
+    // through a third open, and the lock goes with #K, last.
+    struct expected_call {
+        std::string name;
+        std::string detail;  // a part of strace's line, #K and #U standing for the descriptors
+    };
+    const std::vector<expected_call> expected = {
+        {"openat", "O_RDONLY|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #K"},
+        {"newfstatat", "(#K, \"\", {st_mode=S_IFREG"},
+        {"flock", "(#K, LOCK_EX"},
+        {"read", "(#K, \"P2DT"},
+        {"openat", "O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #U"},
+        {"newfstatat", "(#U, \"\", {st_mode=S_IFREG"},
+        {"pread64", "(#K, \"P2DT"},
+        {"write", "(#U, \"P2DT"},
+        {"close", "(#U)"},
+        {"openat", "O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #U"},
+        {"newfstatat", "(#U, \"\", {st_mode=S_IFREG"},
+        {"utimensat", "(#U, NULL, [UTIME_OMIT, {tv_sec="},
+        {"close", "(#U)"},
+        {"close", "(#K)"},
+    };
     for (const std::size_t image : {std::size_t{0}, std::size_t{80}, std::size_t{1} << 20}) {
         write("PIC.P2", make_pic2({}, image));
         const std::string calls = trace("PIC", "a", "C", "PIC.P2");
-        const auto reads = lines_with(calls, "read(");
-        const auto writes = lines_with(calls, "write(");
-        ASSERT_EQ(reads.size(), 1u) << calls;
-        EXPECT_NE(reads[0].find(", 120) = 120"), std::string::npos) << reads[0];
-        ASSERT_EQ(writes.size(), 1u) << calls;
-        EXPECT_NE(writes[0].find(", 120) = 120"), std::string::npos) << writes[0];
-        EXPECT_EQ(lines_with(calls, "openat(").size(), 3u) << calls;
-        EXPECT_EQ(lines_with(calls, "lseek").size() + lines_with(calls, "pread").size() +
-                      lines_with(calls, "mmap").size(),
-                  0u)
-            << calls;
+        std::vector<std::string> lines;
+        std::istringstream in(calls);
+        for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find_first_not_of("0123456789 ")));  // no pid
+        ASSERT_EQ(lines.size(), expected.size()) << calls;
+        const std::string kept = lines[0].substr(lines[0].rfind(' ') + 1);
+        const std::string update = lines[4].substr(lines[4].rfind(' ') + 1);
+        ASSERT_NE(kept, update) << calls;
+        EXPECT_NE(lines[3].find(", 120) = 120"), std::string::npos) << lines[3];
+        EXPECT_NE(lines[6].find(", 120, 0) = 120"), std::string::npos) << lines[6];
+        EXPECT_NE(lines[7].find(", 120) = 120"), std::string::npos) << lines[7];
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(lines[i].substr(0, lines[i].find('(')), expected[i].name) << calls;
+            std::string detail = expected[i].detail;
+            for (const auto& [mark, fd] : {std::pair{"#K", kept}, std::pair{"#U", update}}) {
+                if (const std::size_t at = detail.find(mark); at != std::string::npos) detail.replace(at, 2, fd);
+            }
+            EXPECT_NE(lines[i].find(detail), std::string::npos) << lines[i] << "\n" << detail;
+        }
     }
 }
 

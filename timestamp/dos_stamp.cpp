@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "driver/console.hpp"
+#include "header/file_guard.hpp"
 #include "platform/host.hpp"
 
 namespace {
@@ -17,6 +18,16 @@ int dos_open(const std::string& name, int access_mode) {
 bool dos_get_date_time(int handle, dos_date_time& words) {
     std::int64_t seconds = 0;
     return host_get_mtime(handle, seconds) && dos_date_time_from_seconds(seconds, words);
+}
+
+// The DOS words reach the end of 2107, the header's unsigned 32-bit stamp
+// early 2106, and the stamp's last nine hours read back as 1970 once UTC+9
+// is added: a time the stamp cannot give back as itself would wrap.
+bool header_stamp_holds(const dos_date_time& words) {
+    const calendar_time c = unpack_dos_date_time(words);
+    const calendar_time back = stamp_to_calendar(calendar_to_stamp(c));
+    return back.year == c.year && back.month == c.month && back.day == c.day && back.hour == c.hour &&
+           back.minute == c.minute && back.second == c.second;
 }
 
 bool dos_set_date_time(int handle, const dos_date_time& words) {
@@ -82,20 +93,25 @@ bool read_dos_stamp(const std::string& name, calendar_time& c) {
         return false;
     }
     dos_date_time words;
-    const bool got = dos_get_date_time(handle, words);
+    const bool got = dos_get_date_time(handle, words) && header_stamp_holds(words);
     if (!got) print_line("\n\033[31mFail : Get time-stamp.");
     close_or_end_run(handle);
     if (got) c = unpack_dos_date_time(words);
     return got;
 }
 
-void set_dos_stamp(const std::string& name, const pic2_header& block) {
+void set_dos_stamp(const std::string& name, const pic2_header& block, int kept) {
     const dos_date_time words = pack_dos_date_time(stamp_to_calendar(get_u32(block, header_offset::time_stamp)));
     const int handle = dos_open(name, 2);
-    if (handle < 0) {
+    if (handle == host_cannot_open) {
         // The header is written but the date and time are not: a failure.
         print_line("\n\033[31mFail : File open.");
         end_run(255);
+    }
+    // Another file saved under the name since the write keeps its own date.
+    if (!same_file_as_kept(handle, kept)) {
+        if (handle >= 0) host_close(handle);
+        end_file_changed();
     }
     if (dos_set_date_time(handle, words)) {
         print_line("OK : Time set.");

@@ -27,7 +27,8 @@ std::int64_t seconds_from_dos_date_time(const dos_date_time& words);
 std::int64_t mtime_set_from_stamp(std::uint32_t stamp);
 
 // The file's DOS date and time as calendar time; false, after the failure
-// text, when they cannot be read.
+// text, when they cannot be read or the header's stamp cannot hold them.
 bool read_dos_stamp(const std::string& name, calendar_time& c);
-// Sets the file's DOS date and time from the block's time stamp.
-void set_dos_stamp(const std::string& name, const pic2_header& block);
+// Sets the file's DOS date and time from the block's time stamp, when the
+// name still leads to the file the run's descriptor `kept` holds.
+void set_dos_stamp(const std::string& name, const pic2_header& block, int kept);

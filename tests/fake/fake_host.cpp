@@ -1,6 +1,7 @@
 #include "tests/fake/fake_host.hpp"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "driver/run.hpp"
 #include "platform/host.hpp"
@@ -15,10 +16,13 @@ struct run_ended {
     int status;
 };
 
+enum class held_lock { none, shared, exclusive };
+
 struct open_file {
     std::string name;
     std::size_t offset = 0;
     bool update = false;
+    held_lock lock = held_lock::none;
 };
 std::map<int, open_file> descriptors;
 int next_fd = 3;
@@ -49,7 +53,8 @@ bool same_ignoring_case(const std::string& a, const std::string& b) {
 }
 
 int open_as(const std::string& name, bool update) {
-    if (the_world.files.count(name) == 0) return -1;
+    if (the_world.files.count(name) == 0) return host_cannot_open;
+    if (!the_world.files.at(name).regular) return host_not_regular;
     const int fd = next_fd++;
     descriptors[fd] = open_file{name, 0, update};
     return fd;
@@ -106,7 +111,7 @@ void host_start() {}
 void host_exit(int status) { throw fake_host::run_ended{status}; }
 
 int host_open_read_any_case(std::string& name) {
-    if (fake_host::call("open_read " + name)) return -1;
+    if (fake_host::call("open_read " + name)) return host_cannot_open;
     if (the_world.files.count(name) != 0) return fake_host::open_as(name, false);
     std::string match;
     int matches = 0;
@@ -116,13 +121,13 @@ int host_open_read_any_case(std::string& name) {
             match = other;
         }
     }
-    if (matches != 1) return -1;
+    if (matches != 1) return host_cannot_open;
     name = match;
     return fake_host::open_as(name, false);
 }
 
 int host_open_read(const char* name) {
-    if (fake_host::call(std::string("open_read ") + name)) return -1;
+    if (fake_host::call(std::string("open_read ") + name)) return host_cannot_open;
     return fake_host::open_as(name, false);
 }
 
@@ -155,7 +160,7 @@ look_open host_open_regular_read_any_case(std::string& name, int& fd, std::int64
 }
 
 int host_open_update(const char* name) {
-    if (fake_host::call(std::string("open_update ") + name)) return -1;
+    if (fake_host::call(std::string("open_update ") + name)) return host_cannot_open;
     return fake_host::open_as(name, true);
 }
 
@@ -184,6 +189,35 @@ bool host_close(int fd) {
     const bool fails = fake_host::call("close " + fake_host::name_of(fd));
     fake_host::descriptors.erase(fd);
     return !fails;
+}
+
+long host_read_at_start(int fd, void* buffer, std::size_t size) {
+    if (fake_host::call("read_at_start " + fake_host::name_of(fd))) return -1;
+    const std::string& bytes = the_world.files.at(fake_host::descriptors.at(fd).name).bytes;
+    const std::size_t n = std::min(size, bytes.size());
+    std::memcpy(buffer, bytes.data(), n);
+    return static_cast<long>(n);
+}
+
+// A failure is a host that cannot tell: the files count as different.
+bool host_same_file(int fd_a, int fd_b) {
+    if (fake_host::call("same_file " + fake_host::name_of(fd_a) + " " + fake_host::name_of(fd_b))) return false;
+    const auto a = fake_host::descriptors.find(fd_a);
+    const auto b = fake_host::descriptors.find(fd_b);
+    return a != fake_host::descriptors.end() && b != fake_host::descriptors.end() && a->second.name == b->second.name;
+}
+
+bool host_lock(int fd, lock_kind kind) {
+    const bool exclusive = kind == lock_kind::exclusive;
+    if (fake_host::call((exclusive ? "lock_exclusive " : "lock_shared ") + fake_host::name_of(fd))) return false;
+    fake_host::open_file& f = fake_host::descriptors.at(fd);
+    for (const auto& [other_fd, other] : fake_host::descriptors) {
+        if (other_fd == fd || other.name != f.name || other.lock == fake_host::held_lock::none) continue;
+        if (exclusive || other.lock == fake_host::held_lock::exclusive)
+            throw std::logic_error("a lock on " + f.name + " that waits for the run's own lock");
+    }
+    f.lock = exclusive ? fake_host::held_lock::exclusive : fake_host::held_lock::shared;
+    return true;
 }
 
 bool host_get_mtime(int fd, std::int64_t& seconds) {

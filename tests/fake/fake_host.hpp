@@ -13,6 +13,7 @@ namespace fake_host {
 struct file_entry {
     std::string bytes;
     std::int64_t mtime = 0;
+    bool regular = true;  // false: a FIFO or device, which no open keeps
 };
 
 struct world {
@@ -33,7 +34,9 @@ struct world {
 world& current();
 
 // Runs the tool with these arguments (the program name is added) and
-// returns its exit status.
+// returns its exit status. A lock asked for through a second descriptor
+// while another descriptor of the same file holds a conflicting one would
+// wait for ever on a real host: it throws std::logic_error here.
 int run(const std::vector<std::string>& args);
 // The same for tvsl-info (tests/fake/fake_info_run.cpp).
 int run_info(const std::vector<std::string>& args);

@@ -1,7 +1,9 @@
 // Drives whole runs of the tool over the in-memory host with fuzzed option
 // letters, [3rd], environment, typed input, target and copy-source headers,
-// file dates and host failures, and checks after every run that the file
-// was changed only where the letters asked.
+// file dates and kinds (a FIFO or device now and then), and host failures,
+// and checks after every run that the file was changed only where the
+// letters asked. A run that would wait for its own lock throws, and so ends
+// the fuzzer.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -129,17 +131,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool target_magic = in.ConsumeBool();
     const bool source_magic = in.ConsumeBool();
     const bool source_present = in.ConsumeBool();
-    w.fail_call = in.ConsumeBool() ? in.ConsumeIntegralInRange<long>(0, 24) : -1;
+    w.fail_call = in.ConsumeBool() ? in.ConsumeIntegralInRange<long>(0, 31) : -1;
     const std::int64_t target_mtime = in.ConsumeIntegralInRange<std::int64_t>(-5000000000LL, 5000000000LL);
     bytes target = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(0, 140));
     bytes source = in.ConsumeBytesAsString(120);
     if (target_magic) target.replace(0, std::min<std::size_t>(4, target.size()), "P2DT");
     if (source_magic) source.replace(0, std::min<std::size_t>(4, source.size()), "P2DT");
 
-    w.files["PIC.P2"] = {target, target_mtime};
+    const bool target_regular = in.ConsumeIntegralInRange(0, 7) != 0;
+    const bool source_regular = in.ConsumeIntegralInRange(0, 7) != 0;
+
+    w.files["PIC.P2"] = {target, target_mtime, target_regular};
     const std::string source_name = third.substr(0, third.find('.')) + ".P2";
     if (source_present && source_name != "PIC.P2" && third.find('/') == std::string::npos)
-        w.files[source_name] = {source, 0};
+        w.files[source_name] = {source, 0, source_regular};
 
     std::vector<std::string> args;
     if (argc_choice >= 1) args.push_back("PIC");
@@ -163,6 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (after != target) fail("a run that wrote nothing changed the file");
         return 0;
     }
+    if (!target_regular) fail("written into a file that is not a regular file");
     if (argc_choice < 1) fail("written without a file name");
     if (after.size() < 120 || after.size() != std::max<std::size_t>(target.size(), 120))
     {
