@@ -10,12 +10,17 @@ namespace {
 
 // A run holds few files at once; a descriptor is a place in this table.
 HANDLE open_handles[16] = {};
+// The lock each descriptor holds: Windows refuses a second lock on a range
+// that the same handle has locked, so asking again is answered here.
+enum class held_lock { none, shared, exclusive };
+held_lock held_locks[16] = {};
 
 int keep_handle(HANDLE handle) {
     if (handle == INVALID_HANDLE_VALUE) return -1;
     for (int fd = 0; fd < static_cast<int>(sizeof open_handles / sizeof open_handles[0]); ++fd) {
         if (open_handles[fd] == nullptr) {
             open_handles[fd] = handle;
+            held_locks[fd] = held_lock::none;
             return fd;
         }
     }
@@ -83,17 +88,42 @@ bool is_regular_file(HANDLE handle) {
            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// A directory opens too (backup semantics), so that it is found to be no
+// regular file rather than taken for one that cannot be opened.
+int open_regular(const char* name, DWORD access) {
+    const int fd = open_existing(name, access, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS);
+    if (fd < 0 || is_regular_file(handle_of(fd))) return fd;
+    CloseHandle(open_handles[fd]);
+    open_handles[fd] = nullptr;
+    return host_not_regular;
+}
+
+// A lock on one byte far past any file's end: Windows' locks bar reads and
+// writes of the range they cover, and no run reads or writes there.
+constexpr DWORD lock_offset_low = 0xFFFFFFFF;
+constexpr DWORD lock_offset_high = 0x7FFFFFFF;
+
+bool lock_range(HANDLE handle, DWORD flags) {
+    OVERLAPPED place{};
+    place.Offset = lock_offset_low;
+    place.OffsetHigh = lock_offset_high;
+    return LockFileEx(handle, flags, 0, 1, 0, &place) != 0;
+}
+
+bool unlock_range(HANDLE handle) {
+    OVERLAPPED place{};
+    place.Offset = lock_offset_low;
+    place.OffsetHigh = lock_offset_high;
+    return UnlockFileEx(handle, 0, 1, 0, &place) != 0;
+}
+
 }  // namespace
 
-// A directory opens too (backup semantics), so that it is read as a file
-// that is not Pic2, as on POSIX, rather than as one that does not exist.
-int host_open_read(const char* name) {
-    return open_existing(name, GENERIC_READ, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS);
-}
+int host_open_read(const char* name) { return open_regular(name, GENERIC_READ); }
 
 int host_open_read_any_case(std::string& name) {
     const int fd = host_open_read(name.c_str());
-    if (fd >= 0 || GetLastError() != ERROR_FILE_NOT_FOUND) return fd;
+    if (fd != host_cannot_open || GetLastError() != ERROR_FILE_NOT_FOUND) return fd;
     std::string other;
     if (!find_unique_case_match(name, other)) return -1;
     const int other_fd = host_open_read(other.c_str());
@@ -101,9 +131,7 @@ int host_open_read_any_case(std::string& name) {
     return other_fd;
 }
 
-int host_open_update(const char* name) {
-    return open_existing(name, GENERIC_READ | GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL);
-}
+int host_open_update(const char* name) { return open_regular(name, GENERIC_READ | GENERIC_WRITE); }
 
 long host_read(int fd, void* buffer, std::size_t size) {
     DWORD got = 0;
@@ -128,7 +156,52 @@ bool host_close(int fd) {
     const HANDLE handle = handle_of(fd);
     if (handle == INVALID_HANDLE_VALUE) return false;
     open_handles[fd] = nullptr;
+    held_locks[fd] = held_lock::none;
     return CloseHandle(handle) != 0;
+}
+
+long host_read_at_start(int fd, void* buffer, std::size_t size) {
+    const HANDLE handle = handle_of(fd);
+    LARGE_INTEGER position{};
+    const LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(handle, zero, &position, FILE_CURRENT)) return -1;
+    OVERLAPPED start{};
+    DWORD got = 0;
+    const bool read = ReadFile(handle, buffer, static_cast<DWORD>(size), &got, &start) != 0 ||
+                      GetLastError() == ERROR_HANDLE_EOF;
+    // A read at an offset moves the handle's position too: put it back.
+    if (!SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) || !read) return -1;
+    return static_cast<long>(got);
+}
+
+// The same volume and file index: the same file, by whatever name.
+bool host_same_file(int fd_a, int fd_b) {
+    BY_HANDLE_FILE_INFORMATION a{};
+    BY_HANDLE_FILE_INFORMATION b{};
+    if (!GetFileInformationByHandle(handle_of(fd_a), &a) || !GetFileInformationByHandle(handle_of(fd_b), &b))
+        return false;
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+bool host_lock(int fd, lock_kind kind) {
+    const HANDLE handle = handle_of(fd);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const held_lock wanted = kind == lock_kind::shared ? held_lock::shared : held_lock::exclusive;
+    if (held_locks[fd] == wanted) return true;
+    if (held_locks[fd] != held_lock::none) {
+        if (!unlock_range(handle)) return false;
+        held_locks[fd] = held_lock::none;
+    }
+    const DWORD flags = kind == lock_kind::shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK;
+    if (!lock_range(handle, flags | LOCKFILE_FAIL_IMMEDIATELY)) {
+        if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) return false;
+        // Another run holds the file: show what it is waiting on before the wait.
+        host_console_flush();
+        if (!lock_range(handle, flags)) return false;
+    }
+    held_locks[fd] = wanted;
+    return true;
 }
 
 // The file's last write time, which Windows keeps in UTC: no local-time
@@ -154,12 +227,15 @@ bool host_set_mtime(int fd, std::int64_t seconds) {
 // CreateFileW never waits, not even on a pipe or a device.
 look_open host_open_regular_read(const char* name, int& fd, std::int64_t& mtime_seconds) {
     fd = host_open_read(name);
+    if (fd == host_not_regular) {
+        fd = -1;
+        return look_open::not_regular;
+    }
     if (fd < 0) return look_open_failure(GetLastError());
-    const bool regular = is_regular_file(handle_of(fd));
-    if (!regular || !host_get_mtime(fd, mtime_seconds)) {
+    if (!host_get_mtime(fd, mtime_seconds)) {
         host_close(fd);
         fd = -1;
-        return regular ? look_open::failed : look_open::not_regular;
+        return look_open::failed;
     }
     return look_open::opened;
 }
