@@ -20,13 +20,32 @@ constexpr std::size_t work_number = 100;
 constexpr std::size_t time_stamp = 102;
 constexpr std::size_t aspect_x = 112;
 constexpr std::size_t aspect_y = 114;
+// Real Pic2 files hold more, which the tool's own edits carry unchanged.
+// Readers lay the texts out as lines: CR LF after the subtitle, the title
+// and the saver, then 0x1A 0x00 so that a dump of the file stops there.
+constexpr std::size_t first_line_end = 30;
+constexpr std::size_t second_line_end = 62;
+constexpr std::size_t saver = 64;  // the program that saved the file
+constexpr std::size_t third_line_end = 94;
+constexpr std::size_t text_end = 96;
+constexpr std::size_t flags = 98;
+// Where the first image block starts: the real header of 124 bytes (these
+// 120 and 4 reserved), then the palette when flagged, then the comment.
+constexpr std::size_t header_size = 106;
+constexpr std::size_t depth = 110;  // bits a pixel
+constexpr std::size_t width = 116;
+constexpr std::size_t height = 118;
 }  // namespace header_offset
 
 namespace header_width {
 constexpr std::size_t author = 18;
 constexpr std::size_t subtitle = 8;
 constexpr std::size_t title = 30;
+constexpr std::size_t saver = 30;
 }  // namespace header_width
+
+// Bit of the flags word: a palette follows the header.
+constexpr std::uint16_t header_flag_palette = 0x0001;
 
 // One read of 120 bytes from the file's start; bytes the file does not
 // supply stay zero.

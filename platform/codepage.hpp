@@ -19,3 +19,12 @@ bool cp932_encode(char32_t code_point, std::string& out);
 std::size_t utf8_decode(const unsigned char* bytes, std::size_t size, char32_t& code_point);
 // Appends the UTF-8 form of a Unicode scalar value.
 void utf8_encode(char32_t code_point, std::string& out);
+// The length of the UTF-8 sequence that `first` starts (1 to 4), or 0 when no
+// well-formed sequence starts with it: how many bytes a reader has to take
+// before it can decode.
+std::size_t utf8_sequence_length(unsigned char first);
+
+// Whole texts; false at the first byte that is not a character of the one or
+// has no form in the other.
+bool cp932_to_utf8(const char* text, std::size_t size, std::string& utf8);
+bool utf8_to_cp932(const char* text, std::size_t size, std::string& cp932);

@@ -35,6 +35,24 @@ bool host_get_mtime(int fd, std::int64_t& seconds);
 // Sets the modification time (nanoseconds zero); the access time stays.
 bool host_set_mtime(int fd, std::int64_t seconds);
 
+// What opening a file for a look only gave.
+enum class look_open {
+    opened,       // a regular file, open for reading
+    missing,      // no such file
+    not_regular,  // a directory, FIFO, device or socket: closed again at once
+    denied,       // no permission
+    failed,       // any other failure
+};
+// Opens for reading without waiting: a FIFO without a writer or a device
+// never holds up the open, and anything but a regular file is closed again
+// before a byte is read. The modification time comes from the same look.
+// Needed by tvsl-info, which reads many files that the user did not check.
+look_open host_open_regular_read(const char* name, int& fd, std::int64_t& mtime_seconds);
+// The same, and when the name does not exist, the one entry of its
+// directory with the same last component ignoring ASCII case, as
+// host_open_read_any_case does; `name` then becomes that entry's name.
+look_open host_open_regular_read_any_case(std::string& name, int& fd, std::int64_t& mtime_seconds);
+
 // ---- Console ----------------------------------------------------------------
 // Output is collected and written at the latest when the process ends or
 // before it waits for input.
@@ -45,6 +63,8 @@ void host_console_text(const char* text, std::size_t size);
 // Bytes that are the host's own already (file names): written as they are.
 void host_console_raw(const char* bytes, std::size_t size);
 void host_console_flush();
+// One line on standard error, after what the console holds so far.
+void host_error_line(const char* text, std::size_t size);
 
 // Waits for one key, unechoed, without Enter on a terminal; consumes one
 // byte of any other input. Returns at once at the end of input.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/host.hpp"
 #include "platform/posix_encoding.hpp"
@@ -63,3 +64,11 @@ void host_console_flush() {
     console_used = 0;
 }
 
+
+void host_error_line(const char* text, std::size_t size) {
+    host_console_flush();
+    // One write, so that another process's output does not tear the line.
+    std::string line(text, size);
+    line.push_back('\n');
+    write_fully(STDERR_FILENO, line.data(), line.size());
+}

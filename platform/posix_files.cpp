@@ -94,3 +94,37 @@ bool host_set_mtime(int fd, std::int64_t seconds) {
     return futimens(fd, times) == 0;
 }
 
+
+namespace {
+
+look_open look_open_failure(int error) {
+    if (error == ENOENT || error == ENOTDIR) return look_open::missing;
+    if (error == EACCES || error == EPERM) return look_open::denied;
+    return look_open::failed;
+}
+
+}  // namespace
+
+look_open host_open_regular_read(const char* name, int& fd, std::int64_t& mtime_seconds) {
+    fd = open_retrying(name, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return look_open_failure(errno);
+    struct stat st {};
+    const bool looked = fstat(fd, &st) == 0;
+    if (!looked || !S_ISREG(st.st_mode)) {
+        close(fd);
+        fd = -1;
+        return looked ? look_open::not_regular : look_open::failed;
+    }
+    mtime_seconds = st.st_mtim.tv_sec;
+    return look_open::opened;
+}
+
+look_open host_open_regular_read_any_case(std::string& name, int& fd, std::int64_t& mtime_seconds) {
+    const look_open result = host_open_regular_read(name.c_str(), fd, mtime_seconds);
+    if (result != look_open::missing) return result;
+    std::string other;
+    if (!find_unique_case_match(name, other)) return result;
+    const look_open other_result = host_open_regular_read(other.c_str(), fd, mtime_seconds);
+    if (other_result != look_open::missing) name = other;
+    return other_result;
+}

@@ -160,5 +160,49 @@ TEST(fault_injection, every_host_call_of_the_typical_runs_fails_safely) {
     }
 }
 
+// tvsl-info shows the files it could look at and fails the others; a
+// failed close of a file it only read loses nothing.
+TEST(fault_injection, every_host_call_of_tvsl_info_fails_as_that_file_alone) {
+    struct info_row {
+        std::string call;
+        int status;
+        std::string err;
+    };
+    const std::vector<info_row> rows = {
+        {"open_regular PIC.P2", 2, "tvsl-info: PIC.P2: cannot be opened\n"},
+        {"read PIC.P2", 2, "tvsl-info: PIC.P2: cannot be read\n"},
+        {"close PIC.P2", 0, ""},
+        {"open_regular SRC.P2", 2, "tvsl-info: SRC.P2: cannot be opened\n"},
+        {"read SRC.P2", 2, "tvsl-info: SRC.P2: cannot be read\n"},
+        {"close SRC.P2", 0, ""},
+    };
+    fake_host::world& w = fake_host::current();
+    for (const bool json : {false, true}) {
+        std::vector<std::string> args = {"PIC.P2", "SRC.P2"};
+        if (json) args.insert(args.begin(), "--json");
+        set_up_world(w);
+        ASSERT_EQ(fake_host::run_info(args), 0);
+        std::vector<std::string> named;
+        for (const info_row& row : rows) named.push_back(row.call);
+        ASSERT_EQ(w.calls, named);
+        const std::string whole = w.out;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            set_up_world(w);
+            const fake_host::world before = w;
+            w.fail_call = static_cast<long>(k);
+            EXPECT_EQ(fake_host::run_info(args), rows[k].status) << rows[k].call;
+            EXPECT_EQ(w.err, rows[k].err) << rows[k].call;
+            // The other file is shown all the same.
+            const std::string other = k < 3 ? "SRC.P2" : "PIC.P2";
+            EXPECT_NE(w.out.find(other), std::string::npos) << rows[k].call;
+            if (rows[k].status == 0) EXPECT_EQ(w.out, whole) << rows[k].call;
+            for (const auto& [name, entry] : before.files) {
+                EXPECT_EQ(w.files.at(name).bytes, entry.bytes) << rows[k].call;
+                EXPECT_EQ(w.files.at(name).mtime, entry.mtime) << rows[k].call;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tvsl_test

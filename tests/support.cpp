@@ -102,19 +102,28 @@ run_result tool_dir::run(run_options options) const {
     int in_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(in_pipe) != 0) throw std::runtime_error("pipe");
     const std::vector<std::string> env = environment(options.env);
-    std::string binary = TVSL_BINARY;
+    const std::string built = options.program.empty() ? TVSL_BINARY : options.program;
+    std::string binary = built;
     if (options.unprivileged && geteuid() == 0) {
         // The build tree may sit below a directory only root can enter.
         binary = dir + "/.tvsl";
-        std::filesystem::copy_file(TVSL_BINARY, binary, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(built, binary, std::filesystem::copy_options::overwrite_existing);
         chmod(binary.c_str(), 0755);
     }
     std::vector<std::string> argv_storage = {binary};
     argv_storage.insert(argv_storage.end(), options.args.begin(), options.args.end());
 
+    // Standard error goes to a file, so that neither pipe can fill while
+    // the other is read.
+    char err_name[] = "/tmp/tvsl-stderr-XXXXXX";
+    const int err_fd = mkstemp(err_name);
+    if (err_fd < 0) throw std::runtime_error("mkstemp");
+    unlink(err_name);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(out_pipe[1], STDOUT_FILENO);
+        dup2(err_fd, STDERR_FILENO);
+        close(err_fd);
         if (options.input_closed) {
             close(STDIN_FILENO);
         } else {
@@ -159,6 +168,9 @@ run_result tool_dir::run(run_options options) const {
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    lseek(err_fd, 0, SEEK_SET);
+    while ((n = ::read(err_fd, chunk, sizeof chunk)) > 0) result.err.append(chunk, static_cast<std::size_t>(n));
+    close(err_fd);
     return result;
 }
 

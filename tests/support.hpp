@@ -29,6 +29,7 @@ struct run_options {
     rlim_t file_size_limit = RLIM_INFINITY;
     bool unprivileged = false;   // run as nobody when the tests run as root
     std::string subdir;          // working directory below the temporary one
+    std::string program;         // the built program to run; empty for tvsl
 };
 
 // A run on PIC.P2 with these arguments after the name.
@@ -36,6 +37,7 @@ run_options on_pic(const std::vector<std::string>& args, std::vector<std::string
 
 struct run_result {
     bytes out;
+    bytes err;        // standard error
     int status = -1;  // exit status, or 128 + signal
 };
 

@@ -71,6 +71,10 @@ std::int64_t seconds_from_dos_date_time(const dos_date_time& words) {
     return local_seconds(c.year, c.month, c.day, c.hour, c.minute, c.second) - JST_OFFSET_SECONDS;
 }
 
+std::int64_t mtime_set_from_stamp(std::uint32_t stamp) {
+    return seconds_from_dos_date_time(pack_dos_date_time(stamp_to_calendar(stamp)));
+}
+
 bool read_dos_stamp(const std::string& name, calendar_time& c) {
     const int handle = dos_open(name, 0);
     if (handle < 0) {

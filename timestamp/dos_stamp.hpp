@@ -22,6 +22,10 @@ calendar_time unpack_dos_date_time(const dos_date_time& words);
 bool dos_date_time_from_seconds(std::int64_t seconds, dos_date_time& words);
 std::int64_t seconds_from_dos_date_time(const dos_date_time& words);
 
+// The modification time that set_dos_stamp gives a file for this header
+// stamp: the stamp read as UTC+9, its seconds rounded down to even.
+std::int64_t mtime_set_from_stamp(std::uint32_t stamp);
+
 // The file's DOS date and time as calendar time; false, after the failure
 // text, when they cannot be read.
 bool read_dos_stamp(const std::string& name, calendar_time& c);

@@ -71,8 +71,16 @@ bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 
 world& current() { return the_world; }
 
+void start_run() {
+    the_world.out.clear();
+    the_world.err.clear();
+    the_world.calls.clear();
+    descriptors.clear();
+}
+
 int run(const std::vector<std::string>& args) {
     the_world.out.clear();
+    the_world.err.clear();
     the_world.calls.clear();
     the_world.input_used = 0;
     descriptors.clear();
@@ -116,6 +124,34 @@ int host_open_read_any_case(std::string& name) {
 int host_open_read(const char* name) {
     if (fake_host::call(std::string("open_read ") + name)) return -1;
     return fake_host::open_as(name, false);
+}
+
+// Every file here is a regular file.
+look_open host_open_regular_read(const char* name, int& fd, std::int64_t& mtime_seconds) {
+    if (fake_host::call(std::string("open_regular ") + name)) return look_open::failed;
+    fd = fake_host::open_as(name, false);
+    if (fd < 0) return look_open::missing;
+    mtime_seconds = the_world.files.at(name).mtime;
+    return look_open::opened;
+}
+
+look_open host_open_regular_read_any_case(std::string& name, int& fd, std::int64_t& mtime_seconds) {
+    if (fake_host::call("open_regular " + name)) return look_open::failed;
+    std::string match = name;
+    if (the_world.files.count(name) == 0) {
+        int matches = 0;
+        for (const auto& [other, entry] : the_world.files) {
+            if (fake_host::same_ignoring_case(other, name)) {
+                ++matches;
+                match = other;
+            }
+        }
+        if (matches != 1) return look_open::missing;
+    }
+    name = match;
+    fd = fake_host::open_as(name, false);
+    mtime_seconds = the_world.files.at(name).mtime;
+    return look_open::opened;
 }
 
 int host_open_update(const char* name) {
@@ -167,6 +203,11 @@ void host_console_text(const char* text, std::size_t size) { the_world.out.appen
 void host_console_raw(const char* bytes, std::size_t size) { the_world.out.append(bytes, size); }
 
 void host_console_flush() {}
+
+void host_error_line(const char* text, std::size_t size) {
+    the_world.err.append(text, size);
+    the_world.err.push_back('\n');
+}
 
 void host_wait_key() {
     if (fake_host::call("wait_key")) return;

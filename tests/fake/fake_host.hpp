@@ -24,6 +24,7 @@ struct world {
 
     // What the run did.
     std::string out;
+    std::string err;                 // the lines written to standard error
     std::vector<std::string> calls;  // the failed one ends in " !"
     std::size_t input_used = 0;
 };
@@ -34,5 +35,9 @@ world& current();
 // Runs the tool with these arguments (the program name is added) and
 // returns its exit status.
 int run(const std::vector<std::string>& args);
+// The same for tvsl-info (tests/fake/fake_info_run.cpp).
+int run_info(const std::vector<std::string>& args);
+// Clears the output, the log and the open files before a run.
+void start_run();
 
 }  // namespace fake_host

@@ -1,0 +1,24 @@
+// What one look at a file gave: its header block as far as the file held
+// it, and its modification time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "header/block.hpp"
+
+struct file_look {
+    std::string name;     // the name opened
+    pic2_header block{};  // zero past the bytes the file held
+    std::size_t held = 0;
+    std::int64_t mtime = 0;
+};
+
+// True when the file held every byte of the field.
+inline bool holds(const file_look& look, std::size_t offset, std::size_t size) { return offset + size <= look.held; }
+
+// A text field without the blanks that pad it. A blank is never the second
+// byte of a Shift-JIS character, so cutting blanks never cuts a character.
+std::string_view trimmed_field(const pic2_header& block, std::size_t offset, std::size_t width);

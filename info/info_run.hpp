@@ -1,0 +1,4 @@
+#pragma once
+
+// Shows every file named; returns the exit status (0, 1 or 2).
+int tvsl_info_main(int argc, char** argv);

@@ -1,0 +1,94 @@
+#include "info/shown_text.hpp"
+
+#include "platform/codepage.hpp"
+
+namespace {
+
+const char hex_digits[] = "0123456789abcdef";
+
+// C0, DEL and C1: each of them can start or steer a terminal sequence.
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+void append_byte_escape(unsigned char byte, std::string& out) {
+    const char escape[4] = {'\\', 'x', hex_digits[byte >> 4], hex_digits[byte & 15]};
+    out.append(escape, 4);
+}
+
+void append_json_code_point(char32_t c, std::string& out) {
+    if (c == '"' || c == '\\') {
+        out.push_back('\\');
+        out.push_back(static_cast<char>(c));
+    } else if (is_control(c)) {
+        const char escape[6] = {'\\', 'u', '0', '0', hex_digits[c >> 4], hex_digits[c & 15]};
+        out.append(escape, 6);
+    } else if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else {
+        utf8_encode(c, out);
+    }
+}
+
+constexpr char32_t replacement_character = 0xFFFD;
+
+}  // namespace
+
+void append_shown_cp932(std::string_view sjis, std::string& out) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(sjis.data());
+    std::size_t at = 0;
+    while (at < sjis.size()) {
+        char32_t c = 0;
+        const std::size_t n = cp932_decode(bytes + at, sjis.size() - at, c);
+        if (n == 0) {
+            append_byte_escape(bytes[at], out);
+            ++at;
+            continue;
+        }
+        if (is_control(c)) {
+            for (std::size_t k = 0; k < n; ++k) append_byte_escape(bytes[at + k], out);
+        } else {
+            out.append(sjis.data() + at, n);
+        }
+        at += n;
+    }
+}
+
+void append_json_from_cp932(std::string_view sjis, std::string& out) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(sjis.data());
+    std::size_t at = 0;
+    while (at < sjis.size()) {
+        char32_t c = 0;
+        const std::size_t n = cp932_decode(bytes + at, sjis.size() - at, c);
+        append_json_code_point(n == 0 ? replacement_character : c, out);
+        at += n == 0 ? 1 : n;
+    }
+}
+
+void append_json_from_utf8(std::string_view utf8, std::string& out) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        char32_t c = 0;
+        const std::size_t n = utf8_decode(bytes + at, utf8.size() - at, c);
+        append_json_code_point(n == 0 ? replacement_character : c, out);
+        at += n == 0 ? 1 : n;
+    }
+}
+
+void append_shown_host_bytes(std::string_view bytes, std::string& out) {
+    for (const char ch : bytes) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x7F) {
+            append_byte_escape(byte, out);
+        } else {
+            out.push_back(ch);
+        }
+    }
+}
+
+void append_hex(std::string_view bytes, std::string& out) {
+    for (const char ch : bytes) {
+        const auto byte = static_cast<unsigned char>(ch);
+        out.push_back(hex_digits[byte >> 4]);
+        out.push_back(hex_digits[byte & 15]);
+    }
+}

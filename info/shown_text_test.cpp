@@ -1,0 +1,47 @@
+#include "info/shown_text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct shown_case {
+    std::string sjis;
+    std::string console;  // as append_shown_cp932 gives it
+    std::string json;     // as append_json_from_cp932 gives it
+};
+
+TEST(shown_text, shift_jis_is_kept_and_what_is_no_character_or_a_control_is_escaped) {
+    const std::string replacement = "\xef\xbf\xbd";
+    const std::vector<shown_case> cases = {
+        {"plain", "plain", "plain"},
+        {"\x83\x65\x83\x58", "\x83\x65\x83\x58", "テス"},
+        {"\x81\x5c\x81\x60", "\x81\x5c\x81\x60", "―～"},  // the dash and the wave dash of code page 932
+        {"a\x1b[31m", "a\\x1b[31m", "a\\u001b[31m"},
+        {"\x7f\x80", "\\x7f\\x80", "\\u007f" + replacement},  // 0x80 is no character
+        {"\x83", "\\x83", replacement},                 // cut lead byte
+        {"\x83\x20", "\\x83 ", replacement + " "},      // lead byte before a blank
+        {"\x9b" "1m", "\\x9b1m", replacement + "1m"},  // 8-bit CSI: a lead byte without its trail
+        {"\"\\", "\"\\", "\\\"\\\\"},
+        {std::string("\x00\n", 2), "\\x00\\x0a", "\\u0000\\u000a"},
+    };
+    for (const shown_case& c : cases) {
+        std::string console, json;
+        append_shown_cp932(c.sjis, console);
+        append_json_from_cp932(c.sjis, json);
+        EXPECT_EQ(console, c.console) << c.console;
+        EXPECT_EQ(json, c.json) << c.console;
+    }
+}
+
+TEST(shown_text, names_keep_their_bytes_but_not_their_controls) {
+    std::string shown, json;
+    append_shown_host_bytes("a\x1b\x7f\xe3\x81\x82\xff", shown);
+    EXPECT_EQ(shown, "a\\x1b\\x7f\xe3\x81\x82\xff");
+    append_json_from_utf8("a\x1b\xe3\x81\x82\xff\xe3\x81", json);
+    EXPECT_EQ(json, "a\\u001b\xe3\x81\x82\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
+    std::string hex;
+    append_hex(std::string("\x00\x9f P", 4), hex);
+    EXPECT_EQ(hex, "009f2050");
+}
+
+}  // namespace

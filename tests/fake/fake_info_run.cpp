@@ -1,0 +1,18 @@
+// tvsl-info over the in-memory host; apart from fake_host.cpp so that the
+// fuzz target, which has no tvsl-info, does not need it.
+#include "info/info_run.hpp"
+#include "tests/fake/fake_host.hpp"
+
+namespace fake_host {
+
+int run_info(const std::vector<std::string>& args) {
+    start_run();
+    std::vector<std::string> storage = {"tvsl-info"};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return tvsl_info_main(static_cast<int>(storage.size()), argv.data());
+}
+
+}  // namespace fake_host

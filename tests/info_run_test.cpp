@@ -1,0 +1,334 @@
+// tvsl-info end to end: the real encoder's files shown as lines and as
+// JSON (parsed by python3's json module), the same files after tvsl's
+// edits, the exit statuses of a mixed list, and headers built to break the
+// output.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support.hpp"
+
+namespace tvsl_test {
+namespace {
+
+const char* const fixtures[] = {"REAL24.P2", "NOCOMM.P2", "RAW15.P2"};
+
+const std::string real24_lines =
+    "File        : REAL24.P2\n"
+    "Author      : 見本の作者\n"
+    "Title       : テスト画像・二十四ビット\n"
+    "Subtitle    : 見本\n"
+    "Saver       : XV 6.2.0-20260227/UNIX/Bradley\n"
+    "Work number : 3\n"
+    "Time stamp  : 1996-03-03 21:30:00 +09:00 (stored 825856200)\n"
+    "Aspect      : 1:1\n"
+    "Image       : 64 x 48, 24 bits\n"
+    "Header size : 164\n"
+    "Palette     : no\n"
+    "File date   : 1996-03-03 21:30:00 +09:00, matches the time stamp\n";
+const std::string nocomm_lines =
+    "File        : NOCOMM.P2\n"
+    "Author      : tester\n"
+    "Title       : no comment\n"
+    "Subtitle    : nocomm\n"
+    "Saver       : XV 6.2.0-20260227/UNIX/Bradley\n"
+    "Work number : 65535\n"
+    "Time stamp  : 2001-12-24 08:15:42 +09:00 (stored 1009149342)\n"
+    "Aspect      : 4:3\n"
+    "Image       : 31 x 7, 24 bits\n"
+    "Header size : 124\n"
+    "Palette     : no\n"
+    "File date   : 2001-12-24 08:15:43 +09:00, differs from the time stamp\n";
+const std::string raw15_lines =
+    "File        : RAW15.P2\n"
+    "Author      : raw\n"
+    "Title       : 生データ１５ビット\n"
+    "Subtitle    : RAW15\n"
+    "Saver       : XV 6.2.0-20260227/UNIX/Bradley\n"
+    "Work number : 40000\n"
+    "Time stamp  : 1996-03-03 21:30:00 +09:00 (stored 825856200)\n"
+    "Aspect      : 13:9\n"
+    "Image       : 40 x 25, 15 bits\n"
+    "Header size : 134\n"
+    "Palette     : no\n"
+    "File date   : 1996-03-03 21:30:00 +09:00, matches the time stamp\n";
+
+class info_test : public tool_dir {
+protected:
+    void SetUp() override {
+        tool_dir::SetUp();
+        for (const char* name : fixtures) write(name, fixture(name));
+        // Two as tvsl leaves them; NOCOMM.P2 one second off its stamp.
+        set_mtime("REAL24.P2", 825856200);
+        set_mtime("RAW15.P2", 825856200);
+        set_mtime("NOCOMM.P2", 1009149343);
+    }
+
+    static bytes fixture(const std::string& name) {
+        std::ifstream f(std::string(TVSL_TEST_DATA) + "/" + name, std::ios::binary);
+        std::ostringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+    run_result info(std::vector<std::string> args, std::vector<std::string> env = {}) const {
+        run_options options;
+        options.program = TVSL_INFO_BINARY;
+        options.args = std::move(args);
+        options.env = std::move(env);
+        return run(options);
+    }
+
+    // Every key of every object, one "key=value" a line, the value as
+    // python3's json module reads it and writes it back.
+    std::string parsed_json(const bytes& json) const {
+        write("out.json", json);
+        const std::string command =
+            "python3 -c 'import json, sys\n"
+            "for o in json.load(open(sys.argv[1], encoding=\"utf-8\")):\n"
+            "    for k, v in o.items(): print(k + \"=\" + json.dumps(v, ensure_ascii=False))\n"
+            "' " + path("out.json") + " > " + path("parsed.txt") + " 2>&1";
+        const int status = std::system(command.c_str());
+        return (status == 0 ? "" : "python3 refused the JSON:\n") + read("parsed.txt");
+    }
+};
+
+std::string key_lines(const std::vector<std::string>& keys) {
+    std::string text;
+    for (const std::string& k : keys) text += k + "\n";
+    return text;
+}
+
+const std::string saver_json = "saver=\"XV 6.2.0-20260227/UNIX/Bradley\"\n"
+                               "saver_hex=\"585620362e322e302d32303236303232372f554e49582f427261646c6579\"\n";
+
+TEST_F(info_test, shows_the_real_files_fields_in_a_utf8_locale_and_as_raw_shift_jis_in_the_c_locale) {
+    const std::string all = real24_lines + "\n" + nocomm_lines + "\n" + raw15_lines;
+    const run_result utf8 = info({"REAL24.P2", "NOCOMM.P2", "RAW15.P2"}, {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(utf8.status, 0);
+    EXPECT_EQ(utf8.out, all);
+    EXPECT_EQ(utf8.err, "");
+    const run_result c = info({"REAL24.P2", "NOCOMM.P2", "RAW15.P2"});
+    EXPECT_EQ(c.status, 0);
+    EXPECT_EQ(c.out, cp932(all));
+}
+
+TEST_F(info_test, json_holds_the_real_files_fields) {
+    const run_result r = info({"--json", "REAL24.P2", "NOCOMM.P2", "RAW15.P2"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(parsed_json(r.out),
+              "file=\"REAL24.P2\"\n"
+              "author=\"見本の作者\"\n"
+              "author_hex=\"8ca9967b82cc8dec8ed22020202020202020\"\n"
+              "subtitle=\"見本\"\n"
+              "subtitle_hex=\"8ca9967b20202020\"\n"
+              "title=\"テスト画像・二十四ビット\"\n"
+              "title_hex=\"83658358836789e6919c814593f18f5c8e6c837283628367202020202020\"\n" +
+                  saver_json +
+                  "work_number=3\n"
+                  "time_stamp=\"1996-03-03T21:30:00+09:00\"\n"
+                  "time_stamp_value=825856200\n"
+                  "aspect_x=1\naspect_y=1\nwidth=64\nheight=48\ndepth=24\nheader_size=164\npalette=false\n"
+                  "file_date=\"1996-03-03T21:30:00+09:00\"\nfile_date_matches=true\nheader_bytes=120\n"
+                  "file=\"NOCOMM.P2\"\n"
+                  "author=\"tester\"\n"
+                  "author_hex=\"746573746572202020202020202020202020\"\n"
+                  "subtitle=\"nocomm\"\n"
+                  "subtitle_hex=\"6e6f636f6d6d2020\"\n"
+                  "title=\"no comment\"\n"
+                  "title_hex=\"6e6f20636f6d6d656e742020202020202020202020202020202020202020\"\n" +
+                  saver_json +
+                  "work_number=65535\n"
+                  "time_stamp=\"2001-12-24T08:15:42+09:00\"\n"
+                  "time_stamp_value=1009149342\n"
+                  "aspect_x=4\naspect_y=3\nwidth=31\nheight=7\ndepth=24\nheader_size=124\npalette=false\n"
+                  "file_date=\"2001-12-24T08:15:43+09:00\"\nfile_date_matches=false\nheader_bytes=120\n"
+                  "file=\"RAW15.P2\"\n"
+                  "author=\"raw\"\n"
+                  "author_hex=\"726177202020202020202020202020202020\"\n"
+                  "subtitle=\"RAW15\"\n"
+                  "subtitle_hex=\"5241573135202020\"\n"
+                  "title=\"生データ１５ビット\"\n"
+                  "title_hex=\"90b68366815b835e82508254837283628367202020202020202020202020\"\n" +
+                  saver_json +
+                  "work_number=40000\n"
+                  "time_stamp=\"1996-03-03T21:30:00+09:00\"\n"
+                  "time_stamp_value=825856200\n"
+                  "aspect_x=13\naspect_y=9\nwidth=40\nheight=25\ndepth=15\nheader_size=134\npalette=false\n"
+                  "file_date=\"1996-03-03T21:30:00+09:00\"\nfile_date_matches=true\nheader_bytes=120\n");
+    // The JSON is UTF-8 whatever the locale.
+    EXPECT_EQ(info({"--json", "REAL24.P2"}, {"LC_ALL=C.UTF-8"}).out, info({"--json", "REAL24.P2"}).out);
+}
+
+TEST_F(info_test, tvsl_edits_keep_what_real_readers_need_and_tvsl_info_shows_the_new_fields) {
+    struct edit_case {
+        std::string file;
+        std::vector<std::string> tvsl_args;
+        std::vector<std::string> changed_lines;  // the lines that differ afterwards, in order
+    };
+    const std::string noon = "Time stamp  : 1996-03-03 12:00:00 +09:00 (stored 825822000)";
+    const std::string noon_date = "File date   : 1996-03-03 12:00:00 +09:00, matches the time stamp";
+    const std::vector<edit_case> cases = {
+        {"REAL24.P2", {"REAL24", "A"}, {noon, "Aspect      : 13:9", noon_date}},
+        {"REAL24.P2", {"REAL24", "1X", "新しい題名"},
+         {"Title       : 新しい題名"}},
+        {"RAW15.P2", {"raw15", "OtnX"},
+         {"Author      : ", "Subtitle    : ", "Work number : 1"}},
+        {"NOCOMM.P2", {"NOCOMM", "C", "REAL24"},
+         {"Author      : 見本の作者", "Title       : テスト画像・二十四ビット", "Subtitle    : 見本",
+          "Work number : 3", noon, noon_date}},
+    };
+    for (const edit_case& c : cases) {
+        SetUp();
+        const bytes before = read(c.file);
+        const std::string lines_before = info({c.file}, {"LC_ALL=C.UTF-8"}).out;
+        run_options edit;
+        edit.args = c.tvsl_args;
+        edit.env = {"LC_ALL=C.UTF-8"};
+        ASSERT_EQ(run(edit).status, 0) << c.tvsl_args[1];
+        const bytes after = read(c.file);
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.substr(120), before.substr(120)) << c.tvsl_args[1];
+        for (const auto& [from, to] : {std::pair{96, 100}, std::pair{106, 112}, std::pair{116, 120}})
+            EXPECT_EQ(after.substr(from, to - from), before.substr(from, to - from)) << c.tvsl_args[1] << " " << from;
+
+        const run_result shown = info({c.file}, {"LC_ALL=C.UTF-8"});
+        EXPECT_EQ(shown.status, 0);
+        std::istringstream old_lines(lines_before), new_lines(shown.out);
+        std::vector<std::string> changed;
+        for (std::string a, b; std::getline(old_lines, a) && std::getline(new_lines, b);)
+            if (a != b) changed.push_back(b);
+        EXPECT_EQ(key_lines(changed), key_lines(c.changed_lines)) << c.tvsl_args[1];
+        TearDown();
+    }
+    SetUp();  // for the fixture's own TearDown
+}
+
+TEST_F(info_test, a_name_is_used_as_given_else_as_tvsl_finds_it) {
+    write("copy.bin", fixture("RAW15.P2"));
+    set_mtime("copy.bin", 825856200);
+    const run_result r = info({"real24", "copy.bin", "raw15.p2"}, {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(r.status, 0);
+    std::string copy_lines = raw15_lines;
+    copy_lines.replace(0, std::string("File        : RAW15.P2").size(), "File        : copy.bin");
+    EXPECT_EQ(r.out, real24_lines + "\n" + copy_lines + "\n" + raw15_lines);
+}
+
+TEST_F(info_test, statuses_of_good_missing_directory_fifo_and_not_pic2_names) {
+    std::filesystem::create_directory(path("dir.P2"));
+    ASSERT_EQ(mkfifo(path("pipe.P2").c_str(), 0644), 0);
+    write("text.P2", "plain text, no magic\n");
+    write("lower.P2", "p2dt" + fixture("REAL24.P2").substr(4));
+    const std::vector<std::string> names = {"REAL24.P2", "missing", "dir.P2", "pipe.P2", "text.P2", "lower.P2", "RAW15.P2"};
+
+    const run_result lines = info(names, {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(lines.status, 2);
+    EXPECT_EQ(lines.out, real24_lines + "\n" + raw15_lines);
+    EXPECT_EQ(lines.err,
+              "tvsl-info: missing: no such file\n"
+              "tvsl-info: dir.P2: not a regular file\n"
+              "tvsl-info: pipe.P2: not a regular file\n"
+              "tvsl-info: text.P2: not a Pic2 file\n"
+              "tvsl-info: lower.P2: not a Pic2 file\n");
+
+    std::vector<std::string> json_args = names;
+    json_args.insert(json_args.begin(), "--json");
+    const run_result json = info(json_args);
+    EXPECT_EQ(json.status, 2);
+    EXPECT_EQ(json.err, lines.err);
+    const std::string parsed = parsed_json(json.out);
+    for (const char* object : {"file=\"missing\"\nerror=\"no such file\"\n", "file=\"dir.P2\"\nerror=\"not a regular file\"\n",
+                               "file=\"pipe.P2\"\nerror=\"not a regular file\"\n", "file=\"text.P2\"\nerror=\"not a Pic2 file\"\n",
+                               "file=\"lower.P2\"\nerror=\"not a Pic2 file\"\n"})
+        EXPECT_NE(parsed.find(object), std::string::npos) << object << parsed;
+    EXPECT_NE(parsed.find("file=\"RAW15.P2\"\nauthor=\"raw\""), std::string::npos) << parsed;
+
+    EXPECT_EQ(info({"REAL24.P2", "RAW15.P2"}).status, 0);
+    if (geteuid() != 0) {
+        chmod(path("RAW15.P2").c_str(), 0);
+        EXPECT_EQ(info({"RAW15.P2"}).err, "tvsl-info: RAW15.P2: permission denied\n");
+    }
+}
+
+TEST_F(info_test, usage_errors_help_and_version) {
+    struct usage_case {
+        std::vector<std::string> args;
+        int status;
+        bool out_empty;
+        std::string err;
+    };
+    const std::vector<usage_case> cases = {
+        {{}, 1, true, "tvsl-info: no file named (usage: tvsl-info [--json] FILE...)\n"},
+        {{"--json"}, 1, true, "tvsl-info: no file named (usage: tvsl-info [--json] FILE...)\n"},
+        {{"--jsn", "REAL24.P2"}, 1, true, "tvsl-info: unknown option --jsn (tvsl-info --help lists them)\n"},
+        {{"REAL24.P2", "-x"}, 1, true, "tvsl-info: unknown option -x (tvsl-info --help lists them)\n"},
+        {{"--help"}, 0, false, ""},
+        {{"--version"}, 0, false, ""},
+    };
+    for (const usage_case& c : cases) {
+        const run_result r = info(c.args);
+        EXPECT_EQ(r.status, c.status) << key_lines(c.args);
+        EXPECT_EQ(r.out.empty(), c.out_empty) << key_lines(c.args);
+        EXPECT_EQ(r.err, c.err) << key_lines(c.args);
+    }
+    EXPECT_EQ(info({"--version"}).out, "tvsl-info 1.1\n");
+    EXPECT_TRUE(info({"--help"}).out.starts_with("Usage: tvsl-info [OPTION]... FILE...\n"));
+    // After "--" a name that starts with "-" is a file.
+    write("-odd.P2", fixture("REAL24.P2"));
+    EXPECT_EQ(info({"--", "-odd.P2"}).status, 0);
+}
+
+// A field's bytes padded with blanks to its width.
+bytes field(const bytes& content, std::size_t width) { return (content + bytes(width, ' ')).substr(0, width); }
+
+TEST_F(info_test, hostile_header_bytes_give_valid_json_and_no_control_byte_on_the_console) {
+    bytes file = fixture("REAL24.P2");
+    // Quotes, a backslash, ESC [ 2 J, a bell, DEL, a lead byte before a
+    // blank, bytes that are no character, and half a character at the end.
+    file.replace(4, 18, field(bytes("\"q\"\\\x1b[2J\x07\x7f\x81 \xff\xa0\x85\x40\x82"), 18));
+    file.replace(22, 8, field(bytes("\x00\x01\x1b]0;x\x07", 8), 8));
+    // An 8-bit CSI, and 0x80, which code page 932 reads as a C1 control.
+    file.replace(32, 30, field(bytes("</script>\x9b" "31m\x80\x83\x65"), 30));
+    write("BAD.P2", file);
+    write("short.P2", file.substr(0, 50));
+
+    const run_result json = info({"--json", "BAD.P2", "short.P2"}, {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(json.status, 0);
+    const std::string parsed = parsed_json(json.out);
+    const std::string bad = parsed.substr(0, parsed.find("file=\"short.P2\""));
+    const std::string replacement = "\xef\xbf\xbd";
+    EXPECT_NE(bad.find("author=\"\\\"q\\\"\\\\\\u001b[2J\\u0007\x7f" + replacement + " " + replacement), std::string::npos)
+        << bad;
+    EXPECT_NE(bad.find("author_hex=\"2271225c1b5b324a077f8120ffa085408220\"\n"), std::string::npos) << bad;
+    EXPECT_NE(bad.find("subtitle=\"\\u0000\\u0001\\u001b]0;x\\u0007\"\n"), std::string::npos) << bad;
+    EXPECT_NE(bad.find("title=\"</script>" + replacement + "31m" + replacement + "テ\"\n"), std::string::npos) << bad;
+    // The short file holds the author and the subtitle, and no more.
+    const std::string short_one = parsed.substr(parsed.find("file=\"short.P2\""));
+    EXPECT_NE(short_one.find("\nsubtitle_hex="), std::string::npos) << short_one;
+    EXPECT_EQ(short_one.find("\ntitle="), std::string::npos) << short_one;
+    EXPECT_EQ(short_one.find("\ntime_stamp="), std::string::npos) << short_one;
+    EXPECT_NE(short_one.find("\nheader_bytes=50\n"), std::string::npos) << short_one;
+    for (const char c : {'\x1b', '\x07', '\x7f'}) EXPECT_EQ(json.out.find(c), std::string::npos);
+
+    for (const char* locale : {"LC_ALL=C", "LC_ALL=C.UTF-8"}) {
+        const run_result lines = info({"BAD.P2", "short.P2"}, {locale});
+        EXPECT_EQ(lines.status, 0) << locale;
+        for (const char ch : lines.out) {
+            const auto byte = static_cast<unsigned char>(ch);
+            EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F && byte != 0x80 && byte != 0x9B))
+                << locale << " byte " << int(byte);
+        }
+        EXPECT_NE(lines.out.find("Author      : \"q\"\\\\x1b[2J\\x07\\x7f\\x81 \\xff\\xa0\\x85@\\x82\n"), std::string::npos)
+            << locale << lines.out;
+        EXPECT_NE(lines.out.find("Subtitle    : \\x00\\x01\\x1b]0;x\\x07\n"), std::string::npos) << lines.out;
+        EXPECT_NE(lines.out.find("Header held : 50 of 120 bytes\n"), std::string::npos) << lines.out;
+    }
+    EXPECT_NE(info({"BAD.P2"}, {"LC_ALL=C.UTF-8"}).out.find("Title       : </script>\\x9b31m\\x80テ\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tvsl_test

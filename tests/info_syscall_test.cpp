@@ -1,0 +1,96 @@
+// What tvsl-info asks of the system, seen through strace: each file is
+// opened for reading only and without waiting, read once for at most 120
+// bytes, and never written.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "tests/support.hpp"
+
+namespace tvsl_test {
+namespace {
+
+class info_syscall_test : public tool_dir {
+protected:
+    void SetUp() override {
+        tool_dir::SetUp();
+        if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+    }
+
+    // The calls of a run, one a line; `timeout` ends a run that blocks.
+    std::string trace(const std::string& args) {
+        const std::string command = "cd " + dir +
+                                    " && env -i LC_ALL=C TZ=UTC ASAN_OPTIONS=detect_leaks=0 timeout 20 strace -qq -f -o trace.txt " +
+                                    TVSL_INFO_BINARY + " " + args + " >/dev/null 2>&1 </dev/null; echo $? > status.txt";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        status = std::atoi(read("status.txt").c_str());
+        return read("trace.txt");
+    }
+
+    int status = -1;
+};
+
+TEST_F(info_syscall_test, one_read_of_at_most_120_bytes_a_file_and_no_write_or_open_for_writing) {
+    write("BIG.P2", make_pic2({}, std::size_t{1} << 20));
+    write("SMALL.P2", make_pic2({}).substr(0, 40));
+    write("TEXT.P2", "no magic here");
+    std::filesystem::create_directory(path("DIR.P2"));
+    ASSERT_EQ(mkfifo(path("FIFO.P2").c_str(), 0644), 0);
+    const std::string calls = trace("BIG.P2 SMALL.P2 TEXT.P2 DIR.P2 FIFO.P2 small --json BIG.P2");
+    EXPECT_EQ(status, 2) << calls;  // the directory, the FIFO and the text file
+
+    // Follow each descriptor from its open to its close.
+    const std::regex open_call(R"re(openat\(AT_FDCWD, "([^"]*)", ([A-Z_|]+)(, \d+)?\)\s+= (-?\d+))re");
+    const std::regex fd_call(R"re((\w+)\((\d+)(, .*)?\)\s+= (-?\d+))re");
+    const std::regex read_size(R"re(, (\d+)\)\s+= )re");
+    std::map<int, std::string> open_files;
+    std::map<std::string, int> reads_of, opens_of;
+    std::istringstream in(calls);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, open_call)) {
+            const std::string name = m[1], flags = m[2];
+            const int fd = std::stoi(m[4]);
+            if (name.find(".P2") == std::string::npos && name.find("small") == std::string::npos) continue;
+            ++opens_of[name];
+            EXPECT_NE(flags.find("O_RDONLY"), std::string::npos) << line;
+            EXPECT_NE(flags.find("O_NONBLOCK"), std::string::npos) << line;
+            for (const char* writing : {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND"})
+                EXPECT_EQ(flags.find(writing), std::string::npos) << line;
+            if (fd >= 0) open_files[fd] = name;
+            continue;
+        }
+        if (!std::regex_search(line, m, fd_call)) continue;
+        const std::string call = m[1];
+        const int fd = std::stoi(m[2]);
+        if (call == "write" || call == "writev" || call == "pwrite64") {
+            EXPECT_TRUE(fd == 1 || fd == 2) << line;
+        }
+        if (open_files.count(fd) == 0) continue;
+        const std::string& name = open_files[fd];
+        if (call == "read") {
+            ++reads_of[name];
+            std::smatch size;
+            ASSERT_TRUE(std::regex_search(line, size, read_size)) << line;
+            EXPECT_LE(std::stoi(size[1]), 120) << line;
+        } else if (call == "close") {
+            open_files.erase(fd);
+        } else {
+            // Nothing but the look at its kind and date: no seek, no other read.
+            EXPECT_TRUE(call == "fstat" || call == "newfstatat") << line;
+        }
+    }
+    EXPECT_EQ(open_files.size(), 0u) << calls;
+    EXPECT_EQ(reads_of, (std::map<std::string, int>{{"BIG.P2", 2}, {"SMALL.P2", 2}, {"TEXT.P2", 1}}))
+        << calls;
+    // "small" is found as SMALL.P2 by tvsl's rule; the directory and the FIFO are opened, seen and closed unread.
+    EXPECT_EQ(opens_of["DIR.P2"], 1) << calls;
+    EXPECT_EQ(opens_of["FIFO.P2"], 1) << calls;
+}
+
+}  // namespace
+}  // namespace tvsl_test
