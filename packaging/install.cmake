@@ -77,7 +77,9 @@ the header. It reads and writes the header only, never the image data.
 The texts are Shift-JIS, converted to and from a UTF-8 locale.
 .
 tvsl-info shows the fields of Pic2 headers, as text or as JSON.")
-if(NOT TARGET tvsl-info)
+if(TARGET tvsl-info)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor and viewer of the headers of Pic2 graphic files")
+else()
   string(REGEX REPLACE "\n\\.\ntvsl-info[^\n]*$" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
