@@ -98,15 +98,18 @@ int tvsl_info_main(int argc, char** argv) {
     }
     int status = 0;
     bool first_shown = true;
+    bool first_object = true;
     if (options.json) print("[\n");
-    for (std::size_t k = 0; k < options.files.size(); ++k) {
-        const char* why = take_look(options.files[k]);
+    file_name_walk walk;
+    while (const char* given = next_file_name(argc, argv, walk)) {
+        const char* why = take_look(given);
         if (why != nullptr) {
             report_failure(why);
             status = 2;
         }
         if (options.json) {
-            text.assign(k == 0 ? "" : ",\n");
+            text.assign(first_object ? "" : ",\n");
+            first_object = false;
             if (why == nullptr) {
                 append_json_object(look, text);
             } else {

@@ -17,15 +17,31 @@ const char info_usage[] =
     "Exit status: 0 when every file was shown, 2 when any file was missing,\n"
     "unreadable, not a regular file or not Pic2, 1 for a usage error.\n";
 
+namespace {
+
+bool is_option(const char* arg) { return arg[0] == '-' && arg[1] != '\0'; }
+
+}  // namespace
+
+const char* next_file_name(int argc, char** argv, file_name_walk& walk) {
+    while (walk.next < argc) {
+        const char* arg = argv[walk.next++];
+        if (walk.names_only || !is_option(arg)) return arg;
+        if (std::strcmp(arg, "--") == 0) walk.names_only = true;
+    }
+    return nullptr;
+}
+
 info_options parse_info_options(int argc, char** argv) {
     info_options options;
-    bool names_only = false;
+    bool any_file = false;
     for (int k = 1; k < argc; ++k) {
         const char* arg = argv[k];
-        if (names_only || arg[0] != '-' || arg[1] == '\0') {
-            options.files.push_back(arg);
+        if (!is_option(arg)) {
+            any_file = true;
         } else if (std::strcmp(arg, "--") == 0) {
-            names_only = true;
+            any_file = any_file || k + 1 < argc;
+            break;
         } else if (std::strcmp(arg, "--json") == 0) {
             options.json = true;
         } else if (std::strcmp(arg, "--help") == 0) {
@@ -38,7 +54,7 @@ info_options parse_info_options(int argc, char** argv) {
             return options;
         }
     }
-    if (options.action == info_action::show && options.files.empty()) {
+    if (options.action == info_action::show && !any_file) {
         options.action = info_action::usage_error;
         options.problem = "tvsl-info: no file named (usage: tvsl-info [--json] FILE...)";
     }

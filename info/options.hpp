@@ -3,17 +3,24 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 enum class info_action { show, help, version, usage_error };
 
 struct info_options {
     info_action action = info_action::show;
     bool json = false;
-    std::vector<const char*> files;
     std::string problem;  // for a usage error: the one line that says why
 };
 
 info_options parse_info_options(int argc, char** argv);
+
+// The file names, walked in order and never kept, so that a list of any
+// length costs no memory of its own.
+struct file_name_walk {
+    int next = 1;
+    bool names_only = false;  // after "--"
+};
+// The next file name, or null after the last.
+const char* next_file_name(int argc, char** argv, file_name_walk& walk);
 
 extern const char info_usage[];

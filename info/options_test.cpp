@@ -4,14 +4,21 @@
 
 namespace {
 
-info_options parse(std::vector<std::string> args) {
+struct parsed {
+    info_options options;
+    std::vector<std::string> files;
+};
+
+parsed parse(std::vector<std::string> args) {
     args.insert(args.begin(), "tvsl-info");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    static std::vector<std::vector<std::string>> kept;  // the file pointers point into these
-    kept.push_back(std::move(args));
-    return parse_info_options(static_cast<int>(argv.size() - 1), argv.data());
+    const int argc = static_cast<int>(argv.size() - 1);
+    parsed p{parse_info_options(argc, argv.data()), {}};
+    file_name_walk walk;
+    while (const char* name = next_file_name(argc, argv.data(), walk)) p.files.push_back(name);
+    return p;
 }
 
 TEST(info_options, options_anywhere_before_the_double_dash_and_files_in_order) {
@@ -28,13 +35,18 @@ TEST(info_options, options_anywhere_before_the_double_dash_and_files_in_order) {
         {{"a", "--help", "--bad"}, info_action::usage_error, false, {"a"}},
         {{"--version", "--help"}, info_action::version, false, {}},
         {{"--json"}, info_action::usage_error, true, {}},
+        {{"--json", "--"}, info_action::usage_error, true, {}},
+        {{"--", "--"}, info_action::show, false, {"--"}},
         {{}, info_action::usage_error, false, {}},
     };
     for (const option_case& c : cases) {
-        const info_options o = parse(c.args);
+        const parsed p = parse(c.args);
+        const info_options& o = p.options;
         EXPECT_EQ(o.action, c.action);
         EXPECT_EQ(o.json, c.json);
-        EXPECT_EQ(std::vector<std::string>(o.files.begin(), o.files.end()), c.files);
+        if (o.action == info_action::show) {
+            EXPECT_EQ(p.files, c.files);
+        }
         EXPECT_EQ(o.problem.empty(), o.action != info_action::usage_error);
     }
 }

@@ -195,7 +195,9 @@ TEST(fault_injection, every_host_call_of_tvsl_info_fails_as_that_file_alone) {
             // The other file is shown all the same.
             const std::string other = k < 3 ? "SRC.P2" : "PIC.P2";
             EXPECT_NE(w.out.find(other), std::string::npos) << rows[k].call;
-            if (rows[k].status == 0) EXPECT_EQ(w.out, whole) << rows[k].call;
+            if (rows[k].status == 0) {
+                EXPECT_EQ(w.out, whole) << rows[k].call;
+            }
             for (const auto& [name, entry] : before.files) {
                 EXPECT_EQ(w.files.at(name).bytes, entry.bytes) << rows[k].call;
                 EXPECT_EQ(w.files.at(name).mtime, entry.mtime) << rows[k].call;
