@@ -115,7 +115,7 @@ int tvsl_info_main(int argc, char** argv) {
             } else {
                 append_json_error(look.name, why, text);
             }
-            host_console_raw(text.data(), text.size());
+            host_console_utf8(text.data(), text.size());
         } else if (why == nullptr) {
             show_text(first_shown);
             first_shown = false;

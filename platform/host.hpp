@@ -101,6 +101,9 @@ look_open host_open_regular_read_any_case(std::string& name, int& fd, std::int64
 void host_console_text(const char* text, std::size_t size);
 // Bytes that are the host's own already (file names): written as they are.
 void host_console_raw(const char* bytes, std::size_t size);
+// UTF-8 that has to reach a file or a pipe as UTF-8 on every host (JSON):
+// written as it stands there, and shown as its characters on a console.
+void host_console_utf8(const char* bytes, std::size_t size);
 void host_console_flush();
 // One line on standard error, after what the console holds so far.
 void host_error_line(const char* text, std::size_t size);

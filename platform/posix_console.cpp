@@ -88,6 +88,8 @@ void host_console_text(const char* text, std::size_t size) {
 
 void host_console_raw(const char* bytes, std::size_t size) { console_append(bytes, size); }
 
+void host_console_utf8(const char* bytes, std::size_t size) { console_append(bytes, size); }
+
 void host_console_flush() {
     write_fully(STDOUT_FILENO, console_buffer, console_used);
     console_used = 0;

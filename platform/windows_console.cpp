@@ -163,6 +163,16 @@ void host_console_raw(const char* bytes, std::size_t size) {
     append_wide(wide);
 }
 
+void host_console_utf8(const char* bytes, std::size_t size) {
+    if (!output_is_console) {
+        append_bytes(bytes, size);
+        return;
+    }
+    std::wstring wide;
+    if (!utf16_from_utf8(std::string(bytes, size), wide)) wide = L"?";
+    append_wide(wide);
+}
+
 void host_console_flush() {
     if (output_is_console) {
         write_console_fully(wide_buffer, wide_used);

@@ -236,6 +236,8 @@ void host_console_text(const char* text, std::size_t size) { the_world.out.appen
 
 void host_console_raw(const char* bytes, std::size_t size) { the_world.out.append(bytes, size); }
 
+void host_console_utf8(const char* bytes, std::size_t size) { the_world.out.append(bytes, size); }
+
 void host_console_flush() {}
 
 void host_error_line(const char* text, std::size_t size) {
