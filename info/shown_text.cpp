@@ -52,27 +52,26 @@ void append_shown_cp932(std::string_view sjis, std::string& out) {
     }
 }
 
-void append_json_from_cp932(std::string_view sjis, std::string& out) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(sjis.data());
+namespace {
+
+// Bytes that do not decode become U+FFFD, one for each such byte.
+void append_json_decoded(std::string_view text, std::size_t (*decode)(const unsigned char*, std::size_t, char32_t&),
+                         std::string& out) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t at = 0;
-    while (at < sjis.size()) {
+    while (at < text.size()) {
         char32_t c = 0;
-        const std::size_t n = cp932_decode(bytes + at, sjis.size() - at, c);
+        const std::size_t n = decode(bytes + at, text.size() - at, c);
         append_json_code_point(n == 0 ? replacement_character : c, out);
         at += n == 0 ? 1 : n;
     }
 }
 
-void append_json_from_utf8(std::string_view utf8, std::string& out) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-    std::size_t at = 0;
-    while (at < utf8.size()) {
-        char32_t c = 0;
-        const std::size_t n = utf8_decode(bytes + at, utf8.size() - at, c);
-        append_json_code_point(n == 0 ? replacement_character : c, out);
-        at += n == 0 ? 1 : n;
-    }
-}
+}  // namespace
+
+void append_json_from_cp932(std::string_view sjis, std::string& out) { append_json_decoded(sjis, cp932_decode, out); }
+
+void append_json_from_utf8(std::string_view utf8, std::string& out) { append_json_decoded(utf8, utf8_decode, out); }
 
 void append_shown_host_bytes(std::string_view bytes, std::string& out) {
     for (const char ch : bytes) {
