@@ -9,7 +9,7 @@
 #include "info/file_look.hpp"
 #include "info/options.hpp"
 #include "info/reports.hpp"
-#include "info/shown_text.hpp"
+#include "console/shown_text.hpp"
 #include "platform/host.hpp"
 
 #ifndef TVSL_VERSION

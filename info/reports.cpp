@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "info/shown_text.hpp"
+#include "console/shown_text.hpp"
 #include "timestamp/dos_stamp.hpp"
 #include "timestamp/true_time.hpp"
 

@@ -1,4 +1,4 @@
-#include "info/shown_text.hpp"
+#include "console/shown_text.hpp"
 
 #include "platform/codepage.hpp"
 
