@@ -92,6 +92,35 @@ look_open host_open_regular_read(const char* name, int& fd, std::int64_t& mtime_
 // host_open_read_any_case does; `name` then becomes that entry's name.
 look_open host_open_regular_read_any_case(std::string& name, int& fd, std::int64_t& mtime_seconds);
 
+// ---- Files edited in place through one descriptor ----------------------------
+// A batch edits each file through a single descriptor, open for reading and
+// writing from the first look to the date, so that a file costs as few
+// system calls as its safety allows.
+
+// A modification time as exact as the host keeps it, so that a date can be
+// given back as it was.
+struct file_time {
+    std::int64_t seconds = 0;      // since 1970-01-01 00:00:00 UTC
+    std::int32_t nanoseconds = 0;  // 0 to 999,999,999
+};
+inline bool operator==(const file_time& a, const file_time& b) {
+    return a.seconds == b.seconds && a.nanoseconds == b.nanoseconds;
+}
+
+// Opens for reading and writing without waiting and keeps only a regular
+// file, with the outcomes of host_open_regular_read; never creates the file.
+look_open host_open_regular_update(const char* name, int& fd);
+// True when `name` leads now to the file open as `fd`: no other file has
+// been saved or renamed under the name. `modified` receives the file's
+// modification time as that look found it.
+bool host_name_leads_to(const char* name, int fd, file_time& modified);
+// Writes at the file's first byte whatever the descriptor's position,
+// which stays where it was. Bytes written before the first failure.
+long host_write_at_start(int fd, const void* buffer, std::size_t size);
+// Sets the modification time exactly (as far as the host keeps it); the
+// access time stays.
+bool host_set_file_time(int fd, const file_time& modified);
+
 // ---- Console ----------------------------------------------------------------
 // Output is collected and written at the latest when the process ends or
 // before it waits for input.

@@ -222,3 +222,49 @@ look_open host_open_regular_read_any_case(std::string& name, int& fd, std::int64
     if (other_result != look_open::missing) name = other;
     return other_result;
 }
+
+// ---- Files edited in place through one descriptor ----------------------------
+
+look_open host_open_regular_update(const char* name, int& fd) {
+    struct stat st {};
+    fd = open_regular_file(name, O_RDWR, st);
+    if (fd >= 0) {
+        remember(fd, st);
+        return look_open::opened;
+    }
+    const bool not_regular = fd == host_not_regular || errno == EISDIR;
+    const int error = errno;
+    fd = -1;
+    if (not_regular) return look_open::not_regular;
+    return look_open_failure(error);
+}
+
+bool host_name_leads_to(const char* name, int fd, file_time& modified) {
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct stat st {};
+    if (!identity_of(fd, device, inode) || stat(name, &st) != 0) return false;
+    modified.seconds = st.st_mtim.tv_sec;
+    modified.nanoseconds = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
+    return st.st_dev == device && st.st_ino == inode;
+}
+
+long host_write_at_start(int fd, const void* buffer, std::size_t size) {
+    const char* bytes = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pwrite(fd, bytes + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+}
+
+bool host_set_file_time(int fd, const file_time& modified) {
+    struct timespec times[2] = {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(modified.seconds);
+    times[1].tv_nsec = modified.nanoseconds;
+    return futimens(fd, times) == 0;
+}

@@ -249,3 +249,92 @@ look_open host_open_regular_read_any_case(std::string& name, int& fd, std::int64
     if (other_result != look_open::missing) name = other;
     return other_result;
 }
+
+// ---- Files edited in place through one descriptor ----------------------------
+
+namespace {
+
+file_time file_time_of(const FILETIME& written) {
+    const auto ticks =
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(written.dwHighDateTime) << 32 | written.dwLowDateTime) -
+        filetime_of_1970;
+    std::int64_t seconds = ticks / filetime_per_second;
+    std::int64_t rest = ticks % filetime_per_second;
+    if (rest < 0) {
+        --seconds;
+        rest += filetime_per_second;
+    }
+    return file_time{seconds, static_cast<std::int32_t>(rest * 100)};
+}
+
+FILETIME filetime_of(const file_time& t) {
+    const auto ticks =
+        static_cast<std::uint64_t>(t.seconds * filetime_per_second + t.nanoseconds / 100 + filetime_of_1970);
+    FILETIME written{};
+    written.dwLowDateTime = static_cast<DWORD>(ticks);
+    written.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return written;
+}
+
+bool is_directory(const char* name) {
+    std::wstring wide;
+    if (!utf16_from_utf8(name, wide)) return false;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+look_open host_open_regular_update(const char* name, int& fd) {
+    fd = host_open_update(name);
+    if (fd >= 0) return look_open::opened;
+    const DWORD error = GetLastError();
+    const bool not_regular = fd == host_not_regular;
+    fd = -1;
+    // Windows may refuse a directory opened for writing rather than open it.
+    if (not_regular || (error == ERROR_ACCESS_DENIED && is_directory(name))) return look_open::not_regular;
+    return look_open_failure(error);
+}
+
+// The name opened for no access at all, only to ask which file it leads to.
+bool host_name_leads_to(const char* name, int fd, file_time& modified) {
+    std::wstring wide;
+    if (!utf16_from_utf8(name, wide)) return false;
+    const HANDLE by_name = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (by_name == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION named{};
+    BY_HANDLE_FILE_INFORMATION open{};
+    const bool looked = GetFileInformationByHandle(by_name, &named) != 0;
+    CloseHandle(by_name);
+    if (!looked || !GetFileInformationByHandle(handle_of(fd), &open)) return false;
+    modified = file_time_of(named.ftLastWriteTime);
+    return named.dwVolumeSerialNumber == open.dwVolumeSerialNumber && named.nFileIndexHigh == open.nFileIndexHigh &&
+           named.nFileIndexLow == open.nFileIndexLow;
+}
+
+long host_write_at_start(int fd, const void* buffer, std::size_t size) {
+    const HANDLE handle = handle_of(fd);
+    LARGE_INTEGER position{};
+    const LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(handle, zero, &position, FILE_CURRENT)) return 0;
+    const char* bytes = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(done);
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes + done, static_cast<DWORD>(size - done), &written, &at) || written == 0) break;
+        done += written;
+    }
+    // A write at an offset moves the handle's position too: put it back.
+    SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
+    return static_cast<long>(done);
+}
+
+// Called after the handle's last write, so that no write of this handle
+// stamps the file again with the time of day.
+bool host_set_file_time(int fd, const file_time& modified) {
+    const FILETIME written = filetime_of(modified);
+    return SetFileTime(handle_of(fd), nullptr, nullptr, &written) != 0;
+}

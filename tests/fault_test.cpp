@@ -235,5 +235,153 @@ TEST(fault_injection, every_host_call_of_tvsl_info_fails_as_that_file_alone) {
     }
 }
 
+// tvsl-set edits each file alone: whatever host call fails, the file it
+// concerns is changed only as far as the run got with it, the other files
+// are edited all the same, and the run ends with status 2; a failure
+// before the first file ends it with status 1 and touches nothing.
+struct set_row {
+    std::string call;
+    int status;       // -1: not a failure, the run ends with 0 (its edit may differ)
+    std::string err;  // the one line on standard error
+    file_state state;  // of the file the call concerns; every file when the status is 1
+};
+
+struct set_run {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<set_row> rows;  // one for every host call of the run, in order
+};
+
+// The calls of one file edited in place, and what failing each leaves.
+std::vector<set_row> edit_calls(const std::string& name) {
+    const auto why = [&](const std::string& text) { return "tvsl-set: " + name + ": " + text + "\n"; };
+    return {
+        {"open_regular_update " + name, 2, why("cannot be opened"), file_state::untouched},
+        {"lock_exclusive " + name, 2, why("cannot be locked"), file_state::untouched},
+        {"read " + name, 2, why("cannot be read"), file_state::untouched},
+        // A check that cannot be made counts as a file that has changed.
+        {"name_leads_to " + name, 2, why("the file has changed"), file_state::untouched},
+        {"read_at_start " + name, 2, why("the file has changed"), file_state::untouched},
+        {"write_at_start " + name, 2, why("the header could not be written"), file_state::untouched},
+        {"set_file_time " + name, 2, why("the header is written, but the file's date could not be set"),
+         file_state::header_written},
+        {"close " + name, 2, why("the file could not be closed after the write"), file_state::all_done},
+    };
+}
+
+// A look that writes nothing: a failed close loses nothing.
+std::vector<set_row> dry_run_calls(const std::string& name) {
+    const auto why = [&](const std::string& text) { return "tvsl-set: " + name + ": " + text + "\n"; };
+    return {
+        {"open_regular_update " + name, 2, why("cannot be opened"), file_state::untouched},
+        {"lock_shared " + name, 2, why("cannot be locked"), file_state::untouched},
+        {"read " + name, 2, why("cannot be read"), file_state::untouched},
+        {"name_leads_to " + name, 2, why("the file has changed"), file_state::untouched},
+        {"close " + name, -1, "", file_state::untouched},
+    };
+}
+
+std::vector<set_row> joined(std::vector<std::vector<set_row>> parts) {
+    std::vector<set_row> all;
+    for (const std::vector<set_row>& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const std::string no_shift_jis = ": the text has a character that Shift-JIS lacks, or bytes that are no text of the locale\n";
+// A failed conversion stands for a title without a Shift-JIS form.
+const set_row title_conversion = {"convert", 1, "tvsl-set: --title" + no_shift_jis, file_state::untouched};
+
+std::vector<set_run> set_runs() {
+    const std::string source_failed = "tvsl-set: --copy-from SRC.P2: ";
+    return {
+        {"fields",
+         {"--title", "T", "--aspect", "4:3", "A.P2", "B.P2"},
+         joined({{title_conversion}, edit_calls("A.P2"), edit_calls("B.P2")})},
+        {"file date into the stamp, date kept",
+         {"A.P2", "--stamp", "file-date", "--file-date", "keep", "B.P2"},
+         joined({edit_calls("A.P2"), edit_calls("B.P2")})},
+        {"JSON", {"--json", "--number", "9", "A.P2", "B.P2"}, joined({edit_calls("A.P2"), edit_calls("B.P2")})},
+        {"dry run",
+         {"--dry-run", "--title", "T", "A.P2", "B.P2"},
+         joined({{title_conversion}, dry_run_calls("A.P2"), dry_run_calls("B.P2")})},
+        // The source is read once, under its shared lock, before any file.
+        {"copy",
+         {"--copy-from", "SRC.P2", "--title", "T", "A.P2", "B.P2"},
+         joined({{title_conversion,
+                  {"open_regular SRC.P2", 1, source_failed + "cannot be opened\n", file_state::untouched},
+                  {"lock_shared SRC.P2", 1, source_failed + "cannot be locked\n", file_state::untouched},
+                  {"read SRC.P2", 1, source_failed + "cannot be read\n", file_state::untouched},
+                  {"close SRC.P2", -1, "", file_state::all_done}},
+                 edit_calls("A.P2"), edit_calls("B.P2")})},
+        {"author from the environment",
+         {"--author-from-env", "A.P2", "B.P2"},
+         joined({{// A failed look-up is an unset variable: USER is asked next.
+                  {"getenv PIC_USER", -1, "", file_state::all_done},
+                  {"convert", 1, "tvsl-set: PIC_USER" + no_shift_jis, file_state::untouched}},
+                 edit_calls("A.P2"), edit_calls("B.P2")})},
+    };
+}
+
+void set_up_set_world(fake_host::world& w) {
+    header_fields a;
+    a.title = "first";
+    header_fields b;
+    b.title = "second";
+    b.stamp = 0x31390B30 + 12345;
+    header_fields source;
+    source.author = "source author";
+    source.stamp = 0x31390B30 + 77;
+    w = fake_host::world{};
+    w.files["A.P2"] = {make_pic2(a), jst(2001, 2, 3, 4, 5, 6)};
+    w.files["B.P2"] = {make_pic2(b, 10), jst(2002, 3, 4, 5, 6, 8)};
+    w.files["SRC.P2"] = {make_pic2(source), 1100000000};
+    w.env = {{"PIC_USER", "picuser"}, {"USER", "login"}};
+}
+
+TEST(fault_injection, every_host_call_of_tvsl_set_fails_as_that_file_alone) {
+    fake_host::world& w = fake_host::current();
+    for (const set_run& run : set_runs()) {
+        set_up_set_world(w);
+        const fake_host::world before = w;
+        ASSERT_EQ(fake_host::run_set(run.args), 0) << run.name << "\n" << w.err;
+        ASSERT_EQ(w.err, "") << run.name;
+        const fake_host::world done = w;
+        std::vector<std::string> named;
+        for (const set_row& row : run.rows) named.push_back(row.call);
+        ASSERT_EQ(w.calls, named) << run.name;
+
+        for (std::size_t k = 0; k < run.rows.size(); ++k) {
+            const set_row& row = run.rows[k];
+            const std::string where = run.name + ", call " + std::to_string(k) + " " + row.call;
+            set_up_set_world(w);
+            w.fail_call = static_cast<long>(k);
+            const int status = fake_host::run_set(run.args);
+            EXPECT_EQ(w.err, row.err) << where;
+            EXPECT_EQ(status, row.status < 0 ? 0 : row.status) << where;
+            EXPECT_EQ(w.files.at("SRC.P2").bytes, before.files.at("SRC.P2").bytes) << where;
+            if (row.status < 0) continue;
+            const bool json = run.args[0] == "--json";
+            for (const std::string name : {"A.P2", "B.P2"}) {
+                const bool concerned = row.status == 1 || row.call.ends_with(" " + name);
+                const file_state state = concerned ? row.state : file_state::all_done;
+                const fake_host::file_entry& after = w.files.at(name);
+                const fake_host::file_entry& old = before.files.at(name);
+                const fake_host::file_entry& edited = done.files.at(name);
+                EXPECT_EQ(after.bytes, state == file_state::untouched ? old.bytes : edited.bytes) << where << " " << name;
+                EXPECT_EQ(after.mtime, state == file_state::all_done ? edited.mtime : old.mtime) << where << " " << name;
+                if (json && row.status == 2) {
+                    // The record holds the line's reason, or what changed.
+                    const std::string line_start = "tvsl-set: " + name + ": ";
+                    const std::string record =
+                        "{\"file\": \"" + name + "\", " +
+                        (concerned ? "\"error\": \"" + row.err.substr(line_start.size(), row.err.size() - line_start.size() - 1) + "\"}"
+                                   : std::string("\"changed\": ["));
+                    EXPECT_NE(w.out.find(record), std::string::npos) << where << "\n" << w.out;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tvsl_test

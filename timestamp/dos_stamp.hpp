@@ -26,6 +26,11 @@ std::int64_t seconds_from_dos_date_time(const dos_date_time& words);
 // stamp: the stamp read as UTC+9, its seconds rounded down to even.
 std::int64_t mtime_set_from_stamp(std::uint32_t stamp);
 
+// The header stamp that the D letter takes from a file dated `seconds`
+// (its DOS date and time, read as UTC+9); false when the stamp cannot hold
+// that date (before 1980, or past the stamp's last time).
+bool stamp_from_file_date(std::int64_t seconds, std::uint32_t& stamp);
+
 // The file's DOS date and time as calendar time; false, after the failure
 // text, when they cannot be read or the header's stamp cannot hold them.
 bool read_dos_stamp(const std::string& name, calendar_time& c);

@@ -60,19 +60,25 @@ std::uint32_t calendar_to_stamp(const calendar_time& c) {
            static_cast<std::uint32_t>(c.minute) * 60u + static_cast<std::uint32_t>(c.second);
 }
 
+std::uint32_t noon_stamp(std::uint32_t stamp) {
+    calendar_time c = stamp_to_calendar(stamp);
+    c.hour = 12;
+    c.minute = 0;
+    c.second = 0;
+    return calendar_to_stamp(c);
+}
+
 bool update_header_stamp(const edit_request& request, pic2_header& block, const std::string& target_name) {
-    calendar_time c = stamp_to_calendar(get_u32(block, header_offset::time_stamp));
     if (request.import_dos_stamp) {
         print_line("\033[33m》ＤＯＳのタイムスタンプを吸い込みました。");
         // Without the file's date and time the header keeps its own stamp.
+        calendar_time c;
         if (!read_dos_stamp(target_name, c)) return false;
+        if (!request.keep_stamp) put_u32(block, header_offset::time_stamp, calendar_to_stamp(c));
+        return true;
     }
-    if (!request.import_dos_stamp && !request.keep_stamp) {
-        c.hour = 12;
-        c.minute = 0;
-        c.second = 0;
+    if (!request.keep_stamp) {
+        put_u32(block, header_offset::time_stamp, noon_stamp(get_u32(block, header_offset::time_stamp)));
     }
-    const std::uint32_t s = calendar_to_stamp(c);
-    if (!request.keep_stamp) put_u32(block, header_offset::time_stamp, s);
     return true;
 }

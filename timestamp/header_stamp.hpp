@@ -26,6 +26,9 @@ bool is_leap_year(int year);
 std::int32_t day_number(int year, int month, int day);
 calendar_time stamp_to_calendar(std::uint32_t seconds);
 std::uint32_t calendar_to_stamp(const calendar_time& c);
+// The stamp's own date in UTC+9 at 12:00:00: the rule for a stamp whose
+// time of day is not taken from anywhere.
+std::uint32_t noon_stamp(std::uint32_t stamp);
 
 // Decides the header's new time stamp from the D and X letters. False when
 // D was asked for and the file's date and time could not be read: the

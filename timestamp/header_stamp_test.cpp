@@ -113,4 +113,19 @@ TEST(update_header_stamp, sets_noon_unless_kept) {
     }
 }
 
+TEST(noon_stamp, keeps_the_date_in_utc_plus_9_and_sets_12_00_00) {
+    struct row {
+        std::uint32_t stamp;
+        std::uint32_t noon;
+    };
+    const row rows[] = {
+        {0, 3 * 3600},                      // 1970-01-01 09:00:00 UTC+9
+        {825778800, 825822000},             // 1996-03-03 00:00:00 UTC+9
+        {825778800 + 86399, 825822000},     // 1996-03-03 23:59:59 UTC+9
+        {0x313516B0 - 1536, 0x313516B0},    // 1996-02-29 11:34:24 UTC+9
+        {0xFFFFFFFF, 3 * 3600},             // wraps to 1970-01-01 08:59:59 UTC+9
+    };
+    for (const row& r : rows) EXPECT_EQ(noon_stamp(r.stamp), r.noon) << r.stamp;
+}
+
 }  // namespace

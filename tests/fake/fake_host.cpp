@@ -232,6 +232,39 @@ bool host_set_mtime(int fd, std::int64_t seconds) {
     return true;
 }
 
+look_open host_open_regular_update(const char* name, int& fd) {
+    if (fake_host::call(std::string("open_regular_update ") + name)) return look_open::failed;
+    fd = fake_host::open_as(name, true);
+    if (fd >= 0) return look_open::opened;
+    const bool not_regular = fd == host_not_regular;
+    fd = -1;
+    return not_regular ? look_open::not_regular : look_open::missing;
+}
+
+// A failure is a host that cannot tell: the name counts as leading elsewhere.
+bool host_name_leads_to(const char* name, int fd, file_time& modified) {
+    if (fake_host::call(std::string("name_leads_to ") + name)) return false;
+    const auto it = the_world.files.find(name);
+    if (it == the_world.files.end()) return false;
+    modified = file_time{it->second.mtime, 0};
+    return fake_host::name_of(fd) == name;
+}
+
+long host_write_at_start(int fd, const void* buffer, std::size_t size) {
+    if (fake_host::call("write_at_start " + fake_host::name_of(fd))) return 0;
+    if (!fake_host::descriptors.at(fd).update) return 0;
+    std::string& bytes = the_world.files.at(fake_host::name_of(fd)).bytes;
+    if (bytes.size() < size) bytes.resize(size, '\0');
+    std::memcpy(bytes.data(), buffer, size);
+    return static_cast<long>(size);
+}
+
+bool host_set_file_time(int fd, const file_time& modified) {
+    if (fake_host::call("set_file_time " + fake_host::name_of(fd))) return false;
+    the_world.files.at(fake_host::name_of(fd)).mtime = modified.seconds;
+    return true;
+}
+
 void host_console_text(const char* text, std::size_t size) { the_world.out.append(text, size); }
 
 void host_console_raw(const char* bytes, std::size_t size) { the_world.out.append(bytes, size); }

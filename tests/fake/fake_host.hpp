@@ -40,6 +40,8 @@ world& current();
 int run(const std::vector<std::string>& args);
 // The same for tvsl-info (tests/fake/fake_info_run.cpp).
 int run_info(const std::vector<std::string>& args);
+// The same for tvsl-set (tests/fake/fake_set_run.cpp).
+int run_set(const std::vector<std::string>& args);
 // Clears the output, the log and the open files before a run.
 void start_run();
 

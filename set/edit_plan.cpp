@@ -1,0 +1,189 @@
+#include "set/edit_plan.hpp"
+
+#include <cstring>
+
+#include "console/shown_text.hpp"
+#include "header/edits.hpp"
+#include "platform/host.hpp"
+#include "set/file_edit.hpp"
+#include "timestamp/dos_stamp.hpp"
+#include "timestamp/header_stamp.hpp"
+
+namespace {
+
+// The copy takes what tvsl's C takes: the texts and the line ends between
+// them, then the work number and the time stamp.
+constexpr std::size_t copied_texts_begin = header_offset::author;
+constexpr std::size_t copied_texts_end = header_offset::text_end;
+constexpr std::size_t copied_numbers_begin = header_offset::work_number;
+constexpr std::size_t copied_numbers_end = header_offset::time_stamp + 4;
+
+// Text from the command line or the environment is in the host's encoding;
+// the header holds Shift-JIS, laid out as the field.
+template <std::size_t width>
+bool fill_field(const std::string& host_text, std::array<std::uint8_t, width>& field) {
+    std::string cp932;
+    if (!host_text_to_cp932(host_text, cp932)) return false;
+    fill_text_field(field.data(), width, cp932.c_str());
+    return true;
+}
+
+std::string cannot_convert(const char* what) {
+    return std::string("tvsl-set: ") + what + ": the text has a character that Shift-JIS lacks, or bytes that are "
+                                              "no text of the locale";
+}
+
+// PIC_USER, then USER, as tvsl's o: when neither is set the author stays.
+bool take_author_from_environment(edit_plan& plan, std::string& problem) {
+    for (const char* name : {"PIC_USER", "USER"}) {
+        const char* value = host_getenv(name);
+        if (value == nullptr) continue;
+        plan.set_author = fill_field(value, plan.author);
+        if (!plan.set_author) problem = cannot_convert(name);
+        return plan.set_author;
+    }
+    return true;
+}
+
+const char* read_copy_source(const std::string& name, pic2_header& source) {
+    int fd = -1;
+    std::int64_t unused_mtime = 0;
+    const look_open opened = host_open_regular_read(name.c_str(), fd, unused_mtime);
+    if (opened != look_open::opened) return open_failure_text(opened);
+    const char* why = nullptr;
+    long got = -1;
+    if (!host_lock(fd, lock_kind::shared)) {
+        why = "cannot be locked";
+    } else if ((got = read_header(fd, source)) < 0) {
+        why = "cannot be read";
+    } else if (!has_pic2_magic(source)) {
+        why = "not a Pic2 file";
+    } else if (got < static_cast<long>(header_size)) {
+        why = "shorter than the 120-byte header";
+    }
+    // Only read: a failed close loses nothing.
+    host_close(fd);
+    return why;
+}
+
+void copy_range(const pic2_header& from, pic2_header& to, std::size_t begin, std::size_t end) {
+    std::memcpy(to.data() + begin, from.data() + begin, end - begin);
+}
+
+template <std::size_t width>
+void put_field(pic2_header& block, std::size_t offset, const std::array<std::uint8_t, width>& field) {
+    std::memcpy(block.data() + offset, field.data(), width);
+}
+
+bool differs(const pic2_header& a, const pic2_header& b, std::size_t offset, std::size_t size) {
+    return std::memcmp(a.data() + offset, b.data() + offset, size) != 0;
+}
+
+unsigned parts_touched(const edit_plan& plan) {
+    unsigned touched = 0;
+    if (plan.copy) {
+        touched |= changed_author | changed_subtitle | changed_title | changed_saver | changed_line_ends |
+                   changed_work_number | changed_time_stamp;
+    }
+    if (plan.stamp != stamp_rule::keep) touched |= changed_time_stamp;
+    if (plan.set_aspect) touched |= changed_aspect;
+    if (plan.set_author) touched |= changed_author;
+    if (plan.set_title) touched |= changed_title;
+    if (plan.set_subtitle) touched |= changed_subtitle;
+    if (plan.set_number) touched |= changed_work_number;
+    return touched;
+}
+
+}  // namespace
+
+const changed_part_name changed_part_names[9] = {
+    {changed_author, "author"},       {changed_subtitle, "subtitle"},       {changed_title, "title"},
+    {changed_saver, "saver"},         {changed_line_ends, "line_ends"},     {changed_work_number, "work_number"},
+    {changed_time_stamp, "time_stamp"}, {changed_aspect, "aspect"},       {changed_file_date, "file_date"},
+};
+
+bool prepare_edit_plan(const set_options& options, edit_plan& plan, std::string& problem) {
+    plan = edit_plan{};
+    plan.stamp = options.stamp;
+    plan.fixed_stamp = options.fixed_stamp;
+    plan.file_date = options.file_date;
+    plan.set_aspect = options.set_aspect;
+    plan.aspect_x = options.aspect_x;
+    plan.aspect_y = options.aspect_y;
+    plan.set_number = options.set_number;
+    plan.number = options.number;
+    if (options.author == author_source::text) {
+        plan.set_author = fill_field(options.author_text, plan.author);
+        if (!plan.set_author) {
+            problem = cannot_convert("--author");
+            return false;
+        }
+    }
+    if (options.author == author_source::environment && !take_author_from_environment(plan, problem)) return false;
+    plan.set_title = options.set_title;
+    if (plan.set_title && !fill_field(options.title, plan.title)) {
+        problem = cannot_convert("--title");
+        return false;
+    }
+    plan.set_subtitle = options.set_subtitle;
+    if (plan.set_subtitle && !fill_field(options.subtitle, plan.subtitle)) {
+        problem = cannot_convert("--subtitle");
+        return false;
+    }
+    plan.copy = options.copy;
+    plan.touched = parts_touched(plan);
+    if (plan.copy) {
+        if (const char* why = read_copy_source(options.copy_from, plan.source)) {
+            problem = "tvsl-set: --copy-from ";
+            append_shown_host_bytes(options.copy_from, problem);
+            problem += ": ";
+            problem += why;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool apply_edit_plan(const edit_plan& plan, pic2_header& block, std::int64_t file_date) {
+    std::uint32_t stamp = 0;
+    if (plan.stamp == stamp_rule::file_date && !stamp_from_file_date(file_date, stamp)) return false;
+    if (plan.copy) {
+        copy_range(plan.source, block, copied_texts_begin, copied_texts_end);
+        copy_range(plan.source, block, copied_numbers_begin, copied_numbers_end);
+    }
+    switch (plan.stamp) {
+        case stamp_rule::keep: break;
+        case stamp_rule::noon:
+            put_u32(block, header_offset::time_stamp, noon_stamp(get_u32(block, header_offset::time_stamp)));
+            break;
+        case stamp_rule::file_date: put_u32(block, header_offset::time_stamp, stamp); break;
+        case stamp_rule::fixed: put_u32(block, header_offset::time_stamp, plan.fixed_stamp); break;
+    }
+    if (plan.set_aspect) {
+        put_u16(block, header_offset::aspect_x, plan.aspect_x);
+        put_u16(block, header_offset::aspect_y, plan.aspect_y);
+    }
+    if (plan.set_author) put_field(block, header_offset::author, plan.author);
+    if (plan.set_title) put_field(block, header_offset::title, plan.title);
+    if (plan.set_subtitle) put_field(block, header_offset::subtitle, plan.subtitle);
+    if (plan.set_number) put_u16(block, header_offset::work_number, plan.number);
+    return true;
+}
+
+unsigned header_changes(const pic2_header& before, const pic2_header& after, unsigned touched) {
+    unsigned changed = 0;
+    const auto mark = [&](changed_part part, std::size_t offset, std::size_t size) {
+        if ((touched & part) != 0 && differs(before, after, offset, size)) changed |= part;
+    };
+    mark(changed_author, header_offset::author, header_width::author);
+    mark(changed_subtitle, header_offset::subtitle, header_width::subtitle);
+    mark(changed_title, header_offset::title, header_width::title);
+    mark(changed_saver, header_offset::saver, header_width::saver);
+    mark(changed_line_ends, header_offset::first_line_end, 2);
+    mark(changed_line_ends, header_offset::second_line_end, 2);
+    mark(changed_line_ends, header_offset::third_line_end, 2);
+    mark(changed_work_number, header_offset::work_number, 2);
+    mark(changed_time_stamp, header_offset::time_stamp, 4);
+    mark(changed_aspect, header_offset::aspect_x, 4);
+    return changed;
+}

@@ -1,0 +1,21 @@
+// One file of a batch, with every guarantee of tvsl's own run: only a
+// regular Pic2 file of 120 bytes or more, locked from the first read to
+// its date, checked just before the write to be the file read with the
+// header read, written with one write of the 120 bytes, then dated.
+#pragma once
+
+#include "platform/host.hpp"
+#include "set/edit_plan.hpp"
+
+struct file_result {
+    const char* error = nullptr;  // why the file failed; null when it did not
+    unsigned changed = 0;         // changed_part bits: what changed, or would
+};
+
+// Edits the file `name` as the plan says; with `dry_run` finds out what
+// would change and writes nothing. A file that needs no change is not
+// written.
+file_result edit_file(const char* name, const edit_plan& plan, bool dry_run);
+
+// Why a file could not be opened, as a failure line says it.
+const char* open_failure_text(look_open result);

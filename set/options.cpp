@@ -1,0 +1,340 @@
+#include "set/options.hpp"
+
+#include <cstring>
+#include <string_view>
+
+#include "console/shown_text.hpp"
+#include "timestamp/header_stamp.hpp"
+
+const char set_usage[] =
+    "Usage: tvsl-set [OPTION]... FILE...\n"
+    "Edits the headers of Pic2 files in place, all files in one run: the fields\n"
+    "given, the time stamp, then the file's date. Reads and writes the first\n"
+    "120 bytes of each file and nothing else.\n"
+    "\n"
+    "  --aspect 13:9|4:3|1:1   the aspect ratio\n"
+    "  --author TEXT           the author (18 bytes of Shift-JIS)\n"
+    "  --author-from-env       the author from PIC_USER, or USER when it is unset\n"
+    "  --title TEXT            the title (30 bytes)\n"
+    "  --subtitle TEXT         the subtitle (8 bytes)\n"
+    "  --number N              the work number, 0 to 65535\n"
+    "  --copy-from FILE        author, subtitle, title, the text lines, work\n"
+    "                          number and time stamp from the Pic2 file FILE;\n"
+    "                          the fields given explicitly win over the copy\n"
+    "  --stamp RULE            the header's time stamp: keep (the default), noon\n"
+    "                          (the same date at 12:00:00), file-date (the file's\n"
+    "                          date and time), or a date YYYY-MM-DD[THH:MM[:SS]]\n"
+    "                          in UTC+9 from 1980-01-01 to 2106-02-07T06:28:15\n"
+    "                          (a date alone is taken at 12:00:00)\n"
+    "  --file-date stamp|keep  the file's date afterwards: the header's stamp\n"
+    "                          (the default) or the date it had\n"
+    "  --dry-run               say what would change and write nothing\n"
+    "  --json                  one JSON array in UTF-8, a record per file\n"
+    "  -r, --recursive         walk directories, taking the files named *.P2 in\n"
+    "                          any case\n"
+    "  --help                  show this text\n"
+    "  --version               show the version\n"
+    "  --                      the names after it are files, even when they\n"
+    "                          start with -\n"
+    "\n"
+    "Options may come before or after the names. Names are used as given. Texts\n"
+    "in the locale's encoding are stored as Shift-JIS, cut at the end of a whole\n"
+    "character; in the C locale their bytes are stored as they are.\n"
+    "Exit status: 0 when every file was edited (or would be), 2 when any file\n"
+    "failed, 1 for a usage error, which touches no file.\n";
+
+namespace {
+
+enum class option_id {
+    aspect,
+    author,
+    author_from_env,
+    title,
+    subtitle,
+    number,
+    copy_from,
+    stamp,
+    file_date,
+    dry_run,
+    json,
+    recursive,
+    help,
+    version,
+};
+
+struct option_spec {
+    const char* name;
+    option_id id;
+    bool takes_value;
+};
+
+const option_spec option_specs[] = {
+    {"--aspect", option_id::aspect, true},
+    {"--author", option_id::author, true},
+    {"--author-from-env", option_id::author_from_env, false},
+    {"--title", option_id::title, true},
+    {"--subtitle", option_id::subtitle, true},
+    {"--number", option_id::number, true},
+    {"--copy-from", option_id::copy_from, true},
+    {"--stamp", option_id::stamp, true},
+    {"--file-date", option_id::file_date, true},
+    {"--dry-run", option_id::dry_run, false},
+    {"--json", option_id::json, false},
+    {"-r", option_id::recursive, false},
+    {"--recursive", option_id::recursive, false},
+    {"--help", option_id::help, false},
+    {"--version", option_id::version, false},
+};
+
+bool is_option(const char* arg) { return arg[0] == '-' && arg[1] != '\0'; }
+
+// The option an argument names ("--title" or "--title=..."), or null.
+const option_spec* find_option(std::string_view arg) {
+    const std::string_view name = arg.substr(0, arg.find('='));
+    for (const option_spec& spec : option_specs) {
+        if (name == spec.name) return &spec;
+    }
+    return nullptr;
+}
+
+// A value in the line that says why it is refused: the user's bytes, but no
+// control byte that could steer the terminal.
+std::string shown(std::string_view text) {
+    std::string out;
+    append_shown_host_bytes(text, out);
+    return out;
+}
+
+bool all_digits(std::string_view text) {
+    if (text.empty()) return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+int digits_value(std::string_view text) {
+    int value = 0;
+    for (const char c : text) value = value * 10 + (c - '0');
+    return value;
+}
+
+bool parse_number(std::string_view text, std::uint16_t& number) {
+    if (!all_digits(text) || text.size() > 5) return false;
+    const int value = digits_value(text);
+    if (value > 65535) return false;
+    number = static_cast<std::uint16_t>(value);
+    return true;
+}
+
+bool parse_aspect(std::string_view text, std::uint16_t& x, std::uint16_t& y) {
+    struct ratio {
+        const char* text;
+        std::uint16_t x, y;
+    };
+    static const ratio ratios[] = {{"13:9", 13, 9}, {"4:3", 4, 3}, {"1:1", 1, 1}};
+    for (const ratio& r : ratios) {
+        if (text == r.text) {
+            x = r.x;
+            y = r.y;
+            return true;
+        }
+    }
+    return false;
+}
+
+int days_in_month(int year, int month) {
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return days[month - 1] + (month == 2 && is_leap_year(year) ? 1 : 0);
+}
+
+// Fields of a fixed width at fixed places, each only digits.
+bool digits_at(std::string_view text, std::size_t at, std::size_t width, int& value) {
+    if (at + width > text.size() || !all_digits(text.substr(at, width))) return false;
+    value = digits_value(text.substr(at, width));
+    return true;
+}
+
+// Applies one option's value; false with `problem` set when it is refused.
+bool take_value(const option_spec& spec, std::string_view value, set_options& o) {
+    switch (spec.id) {
+        case option_id::aspect:
+            o.set_aspect = parse_aspect(value, o.aspect_x, o.aspect_y);
+            if (!o.set_aspect) o.problem = "tvsl-set: --aspect takes 13:9, 4:3 or 1:1, not " + shown(value);
+            return o.set_aspect;
+        case option_id::author:
+            o.author = author_source::text;
+            o.author_text.assign(value);
+            return true;
+        case option_id::title:
+            o.set_title = true;
+            o.title.assign(value);
+            return true;
+        case option_id::subtitle:
+            o.set_subtitle = true;
+            o.subtitle.assign(value);
+            return true;
+        case option_id::number:
+            o.set_number = parse_number(value, o.number);
+            if (!o.set_number) o.problem = "tvsl-set: --number takes a whole number from 0 to 65535, not " + shown(value);
+            return o.set_number;
+        case option_id::copy_from:
+            o.copy = true;
+            o.copy_from.assign(value);
+            return true;
+        case option_id::stamp: {
+            if (value == "keep") {
+                o.stamp = stamp_rule::keep;
+                return true;
+            }
+            if (value == "noon") {
+                o.stamp = stamp_rule::noon;
+                return true;
+            }
+            if (value == "file-date") {
+                o.stamp = stamp_rule::file_date;
+                return true;
+            }
+            o.stamp = stamp_rule::fixed;
+            const date_parse parsed = parse_stamp_date(std::string(value), o.fixed_stamp);
+            if (parsed == date_parse::malformed) {
+                o.problem = "tvsl-set: --stamp takes keep, noon, file-date or a date YYYY-MM-DD[THH:MM[:SS]], not " +
+                            shown(value);
+            } else if (parsed == date_parse::out_of_range) {
+                o.problem = "tvsl-set: --stamp " + shown(value) +
+                            " is outside what the time stamp and a DOS date hold "
+                            "(1980-01-01T00:00:00 to 2106-02-07T06:28:15, UTC+9)";
+            }
+            return parsed == date_parse::ok;
+        }
+        case option_id::file_date:
+            o.file_date_given = true;
+            if (value == "stamp") {
+                o.file_date = file_date_rule::from_stamp;
+                return true;
+            }
+            if (value == "keep") {
+                o.file_date = file_date_rule::keep;
+                return true;
+            }
+            o.problem = "tvsl-set: --file-date takes stamp or keep, not " + shown(value);
+            return false;
+        default:
+            return true;
+    }
+}
+
+void take_flag(const option_spec& spec, set_options& o) {
+    switch (spec.id) {
+        case option_id::author_from_env: o.author = author_source::environment; break;
+        case option_id::dry_run: o.dry_run = true; break;
+        case option_id::json: o.json = true; break;
+        case option_id::recursive: o.recursive = true; break;
+        case option_id::help:
+            if (o.action == set_action::edit) o.action = set_action::help;
+            break;
+        case option_id::version:
+            if (o.action == set_action::edit) o.action = set_action::version;
+            break;
+        default: break;
+    }
+}
+
+// True when the run would change something in a file: a field, the stamp,
+// or the file's date asked for on its own.
+bool asks_for_a_change(const set_options& o) {
+    return o.set_aspect || o.author != author_source::unchanged || o.set_title || o.set_subtitle || o.set_number ||
+           o.copy || o.stamp != stamp_rule::keep || (o.file_date_given && o.file_date == file_date_rule::from_stamp);
+}
+
+set_options usage_error(set_options o, std::string problem) {
+    o.action = set_action::usage_error;
+    o.problem = std::move(problem);
+    return o;
+}
+
+}  // namespace
+
+date_parse parse_stamp_date(const std::string& text, std::uint32_t& stamp) {
+    int year = 0, month = 0, day = 0, hour = 12, minute = 0, second = 0;
+    const std::size_t size = text.size();
+    if (size != 10 && size != 16 && size != 19) return date_parse::malformed;
+    if (!digits_at(text, 0, 4, year) || text[4] != '-' || !digits_at(text, 5, 2, month) || text[7] != '-' ||
+        !digits_at(text, 8, 2, day))
+        return date_parse::malformed;
+    if (size > 10) {
+        if (text[10] != 'T' || !digits_at(text, 11, 2, hour) || text[13] != ':' || !digits_at(text, 14, 2, minute))
+            return date_parse::malformed;
+        second = 0;
+        if (size == 19 && (text[16] != ':' || !digits_at(text, 17, 2, second))) return date_parse::malformed;
+    }
+    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 || minute > 59 ||
+        second > 59)
+        return date_parse::malformed;
+    const std::int64_t days = day_number(year, month, day) - day_number(1970, 1, 1);
+    const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second - JST_OFFSET_SECONDS;
+    // 1980-01-01T00:00:00 and 2106-02-07T06:28:15 in UTC+9.
+    constexpr std::int64_t first = 315500400;
+    constexpr std::int64_t last = 4294967295LL - JST_OFFSET_SECONDS;
+    if (seconds < first || seconds > last) return date_parse::out_of_range;
+    stamp = static_cast<std::uint32_t>(seconds);
+    return date_parse::ok;
+}
+
+const char* next_set_file_name(int argc, char** argv, set_name_walk& walk) {
+    while (walk.next < argc) {
+        const char* arg = argv[walk.next++];
+        if (walk.names_only || !is_option(arg)) return arg;
+        if (std::strcmp(arg, "--") == 0) {
+            walk.names_only = true;
+            continue;
+        }
+        // A value given as the next argument is no file name.
+        const option_spec* spec = find_option(arg);
+        if (spec != nullptr && spec->takes_value && std::strchr(arg, '=') == nullptr) ++walk.next;
+    }
+    return nullptr;
+}
+
+set_options parse_set_options(int argc, char** argv) {
+    set_options o;
+    bool any_file = false;
+    for (int k = 1; k < argc; ++k) {
+        const std::string_view arg = argv[k];
+        if (!is_option(argv[k])) {
+            any_file = true;
+            continue;
+        }
+        if (arg == "--") {
+            any_file = any_file || k + 1 < argc;
+            break;
+        }
+        const option_spec* spec = find_option(arg);
+        if (spec == nullptr) {
+            return usage_error(o, "tvsl-set: unknown option " + shown(arg) + " (tvsl-set --help lists them)");
+        }
+        const std::size_t equals = arg.find('=');
+        if (!spec->takes_value) {
+            if (equals != std::string_view::npos) {
+                return usage_error(o, std::string("tvsl-set: ") + spec->name + " takes no value");
+            }
+            take_flag(*spec, o);
+            continue;
+        }
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            value = arg.substr(equals + 1);
+        } else if (k + 1 < argc) {
+            value = argv[++k];
+        } else {
+            return usage_error(o, std::string("tvsl-set: ") + spec->name + " needs a value");
+        }
+        if (!take_value(*spec, value, o)) return usage_error(o, o.problem);
+    }
+    if (o.action != set_action::edit) return o;
+    if (!any_file) return usage_error(o, "tvsl-set: no file named (usage: tvsl-set [OPTION]... FILE...)");
+    if (!asks_for_a_change(o)) {
+        return usage_error(o, "tvsl-set: nothing to change (give a field, --stamp, or --file-date stamp)");
+    }
+    return o;
+}

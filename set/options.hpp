@@ -1,0 +1,72 @@
+// tvsl-set's command line: options anywhere before "--", each checked in
+// full before any file is opened; the file names in the order given.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class set_action { edit, help, version, usage_error };
+
+// What becomes of the header's time stamp.
+enum class stamp_rule {
+    keep,       // as it is (or as the copy source had it)
+    noon,       // the same date, 12:00:00 in UTC+9
+    file_date,  // the file's own date and time, as tvsl's D takes it
+    fixed,      // the date given on the command line
+};
+
+// What becomes of the file's date after the write.
+enum class file_date_rule {
+    from_stamp,  // the header's stamp, as tvsl sets it
+    keep,        // the date the file had before the write
+};
+
+enum class author_source { unchanged, text, environment };
+
+// The options as given; texts still in the host's encoding.
+struct set_options {
+    set_action action = set_action::edit;
+    std::string problem;  // for a usage error: the one line that says why
+
+    bool dry_run = false;
+    bool json = false;
+    bool recursive = false;
+
+    bool set_aspect = false;
+    std::uint16_t aspect_x = 0;
+    std::uint16_t aspect_y = 0;
+    author_source author = author_source::unchanged;
+    std::string author_text;
+    bool set_title = false;
+    std::string title;
+    bool set_subtitle = false;
+    std::string subtitle;
+    bool set_number = false;
+    std::uint16_t number = 0;
+    bool copy = false;
+    std::string copy_from;
+    stamp_rule stamp = stamp_rule::keep;
+    std::uint32_t fixed_stamp = 0;  // for stamp_rule::fixed
+    file_date_rule file_date = file_date_rule::from_stamp;
+    bool file_date_given = false;
+};
+
+set_options parse_set_options(int argc, char** argv);
+
+// The file names, walked in order and never kept, so that a list of any
+// length costs no memory of its own.
+struct set_name_walk {
+    int next = 1;
+    bool names_only = false;  // after "--"
+};
+// The next file name, or null after the last.
+const char* next_set_file_name(int argc, char** argv, set_name_walk& walk);
+
+enum class date_parse { ok, malformed, out_of_range };
+// "YYYY-MM-DD[THH:MM[:SS]]" in UTC+9 as a header stamp; a date alone is
+// taken at 12:00:00, as tvsl's rule for a date without a time gives it.
+// Out of range: a date before what a DOS date holds (1980) or past the
+// stamp's last time (2106-02-07T06:28:15).
+date_parse parse_stamp_date(const std::string& text, std::uint32_t& stamp);
+
+extern const char set_usage[];

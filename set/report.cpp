@@ -1,0 +1,133 @@
+#include "set/report.hpp"
+
+#include <charconv>
+#include <cstring>
+
+#include "console/shown_text.hpp"
+#include "platform/host.hpp"
+
+namespace {
+
+// Reused for every file, so that a long run allocates nothing per file
+// once it has grown.
+std::string text;
+bool first_record = true;
+
+void print(const char* literal) { host_console_raw(literal, std::strlen(literal)); }
+
+void append_count(unsigned long n, std::string& out) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+void append_files(unsigned long n, std::string& out) {
+    append_count(n, out);
+    out.append(n == 1 ? " file" : " files");
+}
+
+void append_changes(unsigned changed, const char* between, const char* quote, std::string& out) {
+    bool first = true;
+    for (const changed_part_name& part : changed_part_names) {
+        if ((changed & part.part) == 0) continue;
+        if (!first) out.append(between);
+        first = false;
+        out.append(quote);
+        out.append(part.name);
+        out.append(quote);
+    }
+}
+
+void report_failure(const char* name, const char* why) {
+    text.assign("tvsl-set: ");
+    append_shown_host_bytes(name, text);
+    text.append(": ");
+    text.append(why);
+    host_error_line(text.data(), text.size());
+}
+
+void print_json_record(const report_style& style, const char* name, const file_result& result) {
+    text.assign(first_record ? "{\"file\": \"" : ",\n{\"file\": \"");
+    first_record = false;
+    append_json_from_utf8(name, text);
+    text.push_back('"');
+    if (style.dry_run) text.append(", \"dry_run\": true");
+    if (result.error != nullptr) {
+        text.append(", \"error\": \"");
+        append_json_from_utf8(result.error, text);
+        text.append("\"}");
+    } else {
+        text.append(", \"changed\": [");
+        append_changes(result.changed, ", ", "\"", text);
+        text.append("]}");
+    }
+    host_console_utf8(text.data(), text.size());
+}
+
+void print_dry_run_line(const char* name, unsigned changed) {
+    text.clear();
+    append_shown_host_bytes(name, text);
+    if (changed == 0) {
+        text.append(": nothing would change\n");
+    } else {
+        text.append(": would change ");
+        append_changes(changed, ", ", "", text);
+        text.push_back('\n');
+    }
+    host_console_raw(text.data(), text.size());
+}
+
+}  // namespace
+
+void begin_report(const report_style& style) {
+    first_record = true;
+    if (style.json) print("[\n");
+}
+
+void report_file(const report_style& style, const char* name, const file_result& result, run_counts& counts) {
+    if (result.error != nullptr) {
+        ++counts.failed;
+        report_failure(name, result.error);
+    } else if (result.changed == 0) {
+        ++counts.unchanged;
+    } else {
+        ++counts.edited;
+    }
+    if (style.json) {
+        print_json_record(style, name, result);
+    } else if (style.dry_run && result.error == nullptr) {
+        print_dry_run_line(name, result.changed);
+    }
+}
+
+std::string closing_line(bool dry_run, const run_counts& counts) {
+    std::string line = "tvsl-set: ";
+    if (dry_run) {
+        line.append("would edit ");
+        append_files(counts.edited, line);
+    } else {
+        append_files(counts.edited, line);
+        line.append(" edited");
+    }
+    if (counts.unchanged != 0) {
+        line.append(", ");
+        append_count(counts.unchanged, line);
+        line.append(" unchanged");
+    }
+    if (counts.failed != 0) {
+        line.append(", ");
+        append_count(counts.failed, line);
+        line.append(" failed");
+    }
+    return line;
+}
+
+void end_report(const report_style& style, const run_counts& counts) {
+    if (style.json) {
+        print("\n]\n");
+        return;
+    }
+    text = closing_line(style.dry_run, counts);
+    text.push_back('\n');
+    host_console_raw(text.data(), text.size());
+}

@@ -1,0 +1,28 @@
+// What tvsl-set prints: plain English, no colours. A failing file gets one
+// line on standard error; standard output gets, without --json, one line a
+// file with --dry-run and a closing count, and with --json one UTF-8 JSON
+// array, a record per file.
+#pragma once
+
+#include <string>
+
+#include "set/file_edit.hpp"
+
+struct report_style {
+    bool json = false;
+    bool dry_run = false;
+};
+
+struct run_counts {
+    unsigned long edited = 0;     // changed, or would be
+    unsigned long unchanged = 0;  // already as asked
+    unsigned long failed = 0;
+};
+
+void begin_report(const report_style& style);
+// One file's outcome; counts it.
+void report_file(const report_style& style, const char* name, const file_result& result, run_counts& counts);
+void end_report(const report_style& style, const run_counts& counts);
+
+// The closing line, without its line end.
+std::string closing_line(bool dry_run, const run_counts& counts);

@@ -1,0 +1,56 @@
+// tvsl-set: every option checked, every text converted and the copy source
+// read before the first file is opened; then each file in turn, a failing
+// one reported and passed over.
+#include "set/set_run.hpp"
+
+#include <cstring>
+#include <string>
+
+#include "platform/host.hpp"
+#include "set/edit_plan.hpp"
+#include "set/file_edit.hpp"
+#include "set/options.hpp"
+#include "set/report.hpp"
+
+#ifndef TVSL_VERSION
+#define TVSL_VERSION "unknown"
+#endif
+
+namespace {
+
+void print(const char* literal) { host_console_raw(literal, std::strlen(literal)); }
+
+}  // namespace
+
+int tvsl_set_main(int argc, char** argv) {
+    host_start();
+    const set_options options = parse_set_options(argc, argv);
+    switch (options.action) {
+        case set_action::usage_error:
+            host_error_line(options.problem.data(), options.problem.size());
+            return 1;
+        case set_action::help:
+            print(set_usage);
+            return 0;
+        case set_action::version:
+            print("tvsl-set " TVSL_VERSION "\n");
+            return 0;
+        case set_action::edit:
+            break;
+    }
+    static edit_plan plan;
+    std::string problem;
+    if (!prepare_edit_plan(options, plan, problem)) {
+        host_error_line(problem.data(), problem.size());
+        return 1;
+    }
+    const report_style style{options.json, options.dry_run};
+    run_counts counts;
+    begin_report(style);
+    set_name_walk walk;
+    while (const char* given = next_set_file_name(argc, argv, walk)) {
+        report_file(style, given, edit_file(given, plan, options.dry_run), counts);
+    }
+    end_report(style, counts);
+    return counts.failed == 0 ? 0 : 2;
+}
