@@ -1,0 +1,169 @@
+#include "set/options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct parsed {
+    set_options options;
+    std::vector<std::string> files;
+};
+
+parsed parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "tvsl-set");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(argv.size() - 1);
+    parsed p{parse_set_options(argc, argv.data()), {}};
+    set_name_walk walk;
+    while (const char* name = next_set_file_name(argc, argv.data(), walk)) p.files.push_back(name);
+    return p;
+}
+
+TEST(set_options, options_anywhere_before_the_double_dash_and_their_values_are_no_files) {
+    struct option_case {
+        std::vector<std::string> args;
+        std::vector<std::string> files;
+    };
+    const std::vector<option_case> cases = {
+        {{"a", "--title", "b", "c"}, {"a", "c"}},
+        {{"--title=b", "a", "--json", "c"}, {"a", "c"}},
+        {{"a", "--title", "--json"}, {"a"}},  // a value may look like an option
+        {{"--title", "x", "--", "--json", "-", "--title"}, {"--json", "-", "--title"}},
+        {{"-", "--aspect", "4:3"}, {"-"}},
+        {{"--title", "", "a"}, {"a"}},
+        {{"-r", "dir", "--recursive", "--number", "1"}, {"dir"}},
+    };
+    for (const option_case& c : cases) {
+        const parsed p = parse(c.args);
+        EXPECT_EQ(p.options.action, set_action::edit) << c.args[0] << " " << p.options.problem;
+        EXPECT_EQ(p.files, c.files) << c.args[0];
+    }
+}
+
+TEST(set_options, values_are_taken_in_either_spelling_and_the_last_one_counts) {
+    const parsed p = parse({"--aspect", "13:9", "--aspect=1:1", "--title=A=B", "--subtitle", "", "--number=65535",
+                            "--author", "x", "--author-from-env", "--stamp", "noon", "--file-date=keep",
+                            "--copy-from", "SRC", "--dry-run", "--json", "-r", "f"});
+    const set_options& o = p.options;
+    ASSERT_EQ(o.action, set_action::edit) << o.problem;
+    EXPECT_TRUE(o.set_aspect);
+    EXPECT_EQ(o.aspect_x, 1);
+    EXPECT_EQ(o.aspect_y, 1);
+    EXPECT_TRUE(o.set_title);
+    EXPECT_EQ(o.title, "A=B");
+    EXPECT_TRUE(o.set_subtitle);
+    EXPECT_EQ(o.subtitle, "");
+    EXPECT_TRUE(o.set_number);
+    EXPECT_EQ(o.number, 65535);
+    EXPECT_EQ(o.author, author_source::environment);
+    EXPECT_EQ(o.stamp, stamp_rule::noon);
+    EXPECT_EQ(o.file_date, file_date_rule::keep);
+    EXPECT_TRUE(o.copy);
+    EXPECT_EQ(o.copy_from, "SRC");
+    EXPECT_TRUE(o.dry_run);
+    EXPECT_TRUE(o.json);
+    EXPECT_TRUE(o.recursive);
+    EXPECT_EQ(parse({"--author-from-env", "--author", "y", "f"}).options.author, author_source::text);
+}
+
+TEST(set_options, a_usage_error_is_one_line_that_says_why) {
+    struct error_case {
+        std::vector<std::string> args;
+        std::string problem;
+    };
+    const std::vector<error_case> cases = {
+        {{"--bad", "f"}, "tvsl-set: unknown option --bad (tvsl-set --help lists them)"},
+        {{"f", "-x"}, "tvsl-set: unknown option -x (tvsl-set --help lists them)"},
+        {{"--titl=x", "f"}, "tvsl-set: unknown option --titl=x (tvsl-set --help lists them)"},
+        {{"f", "--title"}, "tvsl-set: --title needs a value"},
+        {{"--json=yes", "--title", "x", "f"}, "tvsl-set: --json takes no value"},
+        {{"--aspect", "16:9", "f"}, "tvsl-set: --aspect takes 13:9, 4:3 or 1:1, not 16:9"},
+        {{"--number", "65536", "f"}, "tvsl-set: --number takes a whole number from 0 to 65535, not 65536"},
+        {{"--number", "-1", "f"}, "tvsl-set: --number takes a whole number from 0 to 65535, not -1"},
+        {{"--number", "+1", "f"}, "tvsl-set: --number takes a whole number from 0 to 65535, not +1"},
+        {{"--number", " 1", "f"}, "tvsl-set: --number takes a whole number from 0 to 65535, not  1"},
+        {{"--number", "1x", "f"}, "tvsl-set: --number takes a whole number from 0 to 65535, not 1x"},
+        {{"--number=", "f"}, "tvsl-set: --number takes a whole number from 0 to 65535, not "},
+        {{"--number", "000000001", "f"}, "tvsl-set: --number takes a whole number from 0 to 65535, not 000000001"},
+        {{"--stamp", "today", "f"},
+         "tvsl-set: --stamp takes keep, noon, file-date or a date YYYY-MM-DD[THH:MM[:SS]], not today"},
+        {{"--stamp", "1979-12-31T23:59:59", "f"},
+         "tvsl-set: --stamp 1979-12-31T23:59:59 is outside what the time stamp and a DOS date hold "
+         "(1980-01-01T00:00:00 to 2106-02-07T06:28:15, UTC+9)"},
+        {{"--file-date", "now", "f"}, "tvsl-set: --file-date takes stamp or keep, not now"},
+        // The user's own bytes, but no control byte reaches the terminal.
+        {{"--aspect", "4:3\x1b[2J", "f"}, "tvsl-set: --aspect takes 13:9, 4:3 or 1:1, not 4:3\\x1b[2J"},
+        {{"--title", "x"}, "tvsl-set: no file named (usage: tvsl-set [OPTION]... FILE...)"},
+        {{"--title", "x", "--"}, "tvsl-set: no file named (usage: tvsl-set [OPTION]... FILE...)"},
+        {{}, "tvsl-set: no file named (usage: tvsl-set [OPTION]... FILE...)"},
+        {{"f"}, "tvsl-set: nothing to change (give a field, --stamp, or --file-date stamp)"},
+        {{"f", "--stamp", "keep", "--file-date", "keep", "--dry-run", "--json", "-r"},
+         "tvsl-set: nothing to change (give a field, --stamp, or --file-date stamp)"},
+        // A bad option wins over --help.
+        {{"--help", "--bad"}, "tvsl-set: unknown option --bad (tvsl-set --help lists them)"},
+    };
+    for (const error_case& c : cases) {
+        const set_options o = parse(c.args).options;
+        EXPECT_EQ(o.action, set_action::usage_error) << c.problem;
+        EXPECT_EQ(o.problem, c.problem);
+    }
+}
+
+TEST(set_options, help_and_version_need_no_file_and_the_first_one_counts) {
+    EXPECT_EQ(parse({"--help"}).options.action, set_action::help);
+    EXPECT_EQ(parse({"f", "--version", "--help"}).options.action, set_action::version);
+    // Asking for the file's date alone is an edit: the dates back from the headers.
+    EXPECT_EQ(parse({"--file-date", "stamp", "f"}).options.action, set_action::edit);
+    EXPECT_EQ(parse({"--stamp", "keep", "--author-from-env", "f"}).options.action, set_action::edit);
+}
+
+TEST(parse_stamp_date, takes_dates_in_utc_plus_9_within_what_the_stamp_and_a_dos_date_hold) {
+    struct date_case {
+        std::string text;
+        date_parse result;
+        std::uint32_t stamp;
+    };
+    const std::vector<date_case> cases = {
+        {"1996-03-03T21:30:00", date_parse::ok, 825856200},
+        {"1996-03-03T21:30", date_parse::ok, 825856200},
+        {"1996-03-03", date_parse::ok, 825822000},  // a date alone: 12:00:00
+        {"1996-02-29T12:00:00", date_parse::ok, 0x313516B0},
+        {"2000-02-29", date_parse::ok, 951793200},
+        {"1980-01-01T00:00:00", date_parse::ok, 315500400},
+        {"2106-02-07T06:28:15", date_parse::ok, 4294934895u},
+        {"1979-12-31T23:59:59", date_parse::out_of_range, 0},
+        {"2106-02-07T06:28:16", date_parse::out_of_range, 0},
+        {"2107-01-01", date_parse::out_of_range, 0},
+        {"0000-01-01", date_parse::out_of_range, 0},
+        {"1997-02-29", date_parse::malformed, 0},
+        {"1900-02-29", date_parse::malformed, 0},
+        {"1996-13-01", date_parse::malformed, 0},
+        {"1996-00-01", date_parse::malformed, 0},
+        {"1996-04-31", date_parse::malformed, 0},
+        {"1996-03-00", date_parse::malformed, 0},
+        {"1996-03-03T24:00", date_parse::malformed, 0},
+        {"1996-03-03T12:60", date_parse::malformed, 0},
+        {"1996-03-03T12:00:60", date_parse::malformed, 0},
+        {"1996-03-03 12:00", date_parse::malformed, 0},
+        {"1996-3-3", date_parse::malformed, 0},
+        {"1996-03-03T12", date_parse::malformed, 0},
+        {"1996-03-03T12:00:00Z", date_parse::malformed, 0},
+        {"1996-03-03T12:00:00+09:00", date_parse::malformed, 0},
+        {"+996-03-03", date_parse::malformed, 0},
+        {"1996-03-0x", date_parse::malformed, 0},
+        {"", date_parse::malformed, 0},
+    };
+    for (const date_case& c : cases) {
+        std::uint32_t stamp = 0;
+        EXPECT_EQ(parse_stamp_date(c.text, stamp), c.result) << c.text;
+        if (c.result == date_parse::ok) {
+            EXPECT_EQ(stamp, c.stamp) << c.text;
+        }
+    }
+}
+
+}  // namespace

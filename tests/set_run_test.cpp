@@ -1,0 +1,592 @@
+// tvsl-set end to end: edits on several files at once checked byte for
+// byte, the same rules as tvsl's letters, failing files beside good ones,
+// usage errors that touch nothing, the dry run, the JSON (parsed by
+// python3's json module), and runs on the same files at once.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "tests/support.hpp"
+
+namespace tvsl_test {
+namespace {
+
+// A file's bytes and its modification time to the nanosecond.
+struct file_image {
+    bytes content;
+    std::int64_t seconds = 0;
+    long nanoseconds = 0;
+    bool operator==(const file_image&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const file_image& f) {
+    return os << f.content.size() << " bytes, dated " << f.seconds << "." << f.nanoseconds;
+}
+
+// The date tvsl gives a file for a stamp of 1980 or later: the stamp, its
+// seconds rounded down to even as DOS keeps them.
+std::int64_t date_of(std::uint32_t stamp) { return stamp - stamp % 2; }
+
+bytes padded(const bytes& text, std::size_t width) { return (text + std::string(width, ' ')).substr(0, width); }
+
+bytes with_title(bytes f, const bytes& title) { return with_field(f, 32, padded(title, 30)); }
+bytes with_subtitle(bytes f, const bytes& subtitle) { return with_field(f, 22, padded(subtitle, 8)); }
+bytes with_author(bytes f, const bytes& author) { return with_field(f, 4, padded(author, 18)); }
+bytes with_aspect(bytes f, std::uint16_t x, std::uint16_t y) { return with_u16(with_u16(f, 112, x), 114, y); }
+
+class set_test : public tool_dir {
+protected:
+    run_result set(std::vector<std::string> args, std::vector<std::string> env = {}) const {
+        run_options options;
+        options.program = TVSL_SET_BINARY;
+        options.args = std::move(args);
+        options.env = std::move(env);
+        return run(options);
+    }
+
+    file_image image(const std::string& name) const {
+        struct stat st {};
+        if (stat(path(name).c_str(), &st) != 0) return {};
+        return {read(name), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    }
+
+    void put(const std::string& name, const bytes& content, std::int64_t seconds, long nanoseconds = 0) const {
+        write(name, content);
+        struct timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds},
+                                    {static_cast<time_t>(seconds), nanoseconds}};
+        utimensat(AT_FDCWD, path(name).c_str(), times, 0);
+    }
+
+    // Every key of every record, one "key=value" a line, the value as
+    // python3's json module reads it and writes it back.
+    std::string parsed_json(const bytes& json) const {
+        write("out.json", json);
+        const std::string command =
+            "python3 -c 'import json, sys\n"
+            "for o in json.load(open(sys.argv[1], encoding=\"utf-8\")):\n"
+            "    for k, v in o.items(): print(k + \"=\" + json.dumps(v, ensure_ascii=False))\n"
+            "' " + path("out.json") + " > " + path("parsed.txt") + " 2>&1";
+        const int status = std::system(command.c_str());
+        return (status == 0 ? "" : "python3 refused the JSON:\n") + read("parsed.txt");
+    }
+};
+
+// Three files unlike each other: a short image, a header alone, a long
+// image; dates that differ from their stamps, one with nanoseconds.
+struct start_file {
+    std::string name;
+    header_fields fields;
+    std::size_t image_bytes;
+    std::int64_t seconds;
+    long nanoseconds;
+};
+
+std::vector<start_file> start_files() {
+    header_fields one;
+    one.title = "first";
+    header_fields two;
+    two.author = "second author";
+    two.stamp = 0x31390B30 + 5;  // 1996-03-03 12:00:05 UTC+9
+    two.aspect_x = 4;
+    two.aspect_y = 3;
+    header_fields three;
+    three.subtitle = "third";
+    three.work_number = 65000;
+    three.stamp = 1000000001;
+    return {
+        {"ONE.P2", one, 64, jst(2003, 4, 5, 6, 7, 9), 123456789},
+        {"two.p2", two, 0, jst(1990, 1, 2, 3, 4, 5), 0},
+        {"Three.P2", three, 5000, jst(2020, 2, 29, 23, 59, 58), 999999999},
+    };
+}
+
+struct edit_case {
+    std::string label;
+    std::vector<std::string> args;  // before the file names
+    std::vector<std::string> env;
+    // The file afterwards from the file before it; its date from the new
+    // stamp, or `keep_date`.
+    std::function<bytes(const bytes&, const start_file&)> edit;
+    bool keep_date = false;
+};
+
+TEST_F(set_test, every_edit_on_several_files_at_once_changes_exactly_its_bytes) {
+    header_fields source_fields;
+    source_fields.author = "source author";
+    source_fields.subtitle = "src sub";
+    source_fields.title = "source title";
+    source_fields.work_number = 4660;
+    source_fields.stamp = 0x31390B30 + 3600 + 61;
+    // The parts the copy takes (texts, line ends, work number, stamp) set
+    // apart from the target's, and the parts it must not take as well.
+    bytes source = make_pic2(source_fields, 7);
+    source = with_field(source, 30, "\r\n");
+    source = with_field(source, 62, "\r\nSaver of the source          ");
+    source = with_field(source, 94, "\r\n");
+    source = with_field(source, 96, "SRC!");
+    source = with_aspect(source, 13, 9);
+    source = with_field(source, 106, "src-size");
+    source = with_field(source, 116, "WxH!");
+    const auto copied = [source](bytes f) {
+        f.replace(4, 92, source.substr(4, 92));
+        f.replace(100, 6, source.substr(100, 6));
+        return f;
+    };
+    // "a" and fifteen double-byte characters: 31 bytes, the last character
+    // cut at the 30th byte, which becomes a blank.
+    const std::string long_japanese = "aあいうえおかきくけこさしすせそ";
+    const bytes cut_japanese = cp932("aあいうえおかきくけこさしすせ") + " ";
+    const bytes sjis_raw = cp932("テスト題名");
+    const std::vector<edit_case> cases = {
+        {"aspect 13:9", {"--aspect", "13:9"}, {}, [](bytes f, auto&) { return with_aspect(f, 13, 9); }},
+        {"aspect 4:3", {"--aspect=4:3"}, {}, [](bytes f, auto&) { return with_aspect(f, 4, 3); }},
+        {"aspect 1:1", {"--aspect", "1:1"}, {}, [](bytes f, auto&) { return with_aspect(f, 1, 1); }},
+        {"author", {"--author", "Someone"}, {}, [](bytes f, auto&) { return with_author(f, "Someone"); }},
+        {"author cut at 18 bytes",
+         {"--author", "An author with a long name"},
+         {},
+         [](bytes f, auto&) { return with_author(f, "An author with a l"); }},
+        {"title", {"--title", "A new title"}, {}, [](bytes f, auto&) { return with_title(f, "A new title"); }},
+        {"title blanked", {"--title="}, {}, [](bytes f, auto&) { return with_title(f, ""); }},
+        {"subtitle cut at 8 bytes",
+         {"--subtitle", "subtitles"},
+         {},
+         [](bytes f, auto&) { return with_subtitle(f, "subtitle"); }},
+        {"work number 0", {"--number", "0"}, {}, [](bytes f, auto&) { return with_u16(f, 100, 0); }},
+        {"work number 65535", {"--number", "65535"}, {}, [](bytes f, auto&) { return with_u16(f, 100, 65535); }},
+        {"author from PIC_USER",
+         {"--author-from-env"},
+         {"PIC_USER=picuser", "USER=login"},
+         [](bytes f, auto&) { return with_author(f, "picuser"); }},
+        {"author from USER",
+         {"--author-from-env"},
+         {"PIC_USER", "USER=login"},
+         [](bytes f, auto&) { return with_author(f, "login"); }},
+        {"author from an empty PIC_USER",
+         {"--author-from-env"},
+         {"PIC_USER=", "USER=login"},
+         [](bytes f, auto&) { return with_author(f, ""); }},
+        {"author kept when neither is set", {"--author-from-env"}, {"PIC_USER", "USER"}, [](bytes f, auto&) { return f; }},
+        {"stamp at noon",
+         {"--stamp", "noon"},
+         {},
+         [](bytes f, auto&) { return with_stamp(f, noon_of(stamp_of(f))); }},
+        {"stamp from the file's date",
+         {"--stamp", "file-date"},
+         {},
+         [](bytes f, const start_file& s) { return with_stamp(f, static_cast<std::uint32_t>(s.seconds - s.seconds % 2)); }},
+        {"stamp from a date",
+         {"--stamp", "1996-03-03"},
+         {},
+         [](bytes f, auto&) { return with_stamp(f, 825822000); }},
+        {"stamp from a date and time, an odd second",
+         {"--stamp=2001-09-09T10:46:41"},
+         {},
+         [](bytes f, auto&) { return with_stamp(f, 1000000001); }},
+        {"stamp kept, the file's date from it", {"--file-date", "stamp"}, {}, [](bytes f, auto&) { return f; }},
+        {"the file's date kept to the nanosecond",
+         {"--title", "kept date", "--file-date", "keep", "--stamp", "noon"},
+         {},
+         [](bytes f, auto&) { return with_stamp(with_title(f, "kept date"), noon_of(stamp_of(f))); },
+         true},
+        {"copy", {"--copy-from", "SRC.P2"}, {}, [copied](bytes f, auto&) { return copied(f); }},
+        {"copy with fields that win over it",
+         {"--title", "Mine", "--copy-from", "SRC.P2", "--number", "3", "--stamp", "noon", "--aspect", "1:1"},
+         {},
+         [copied](bytes f, auto&) {
+             const bytes c = copied(f);
+             return with_aspect(with_u16(with_stamp(with_title(c, "Mine"), noon_of(stamp_of(c))), 100, 3), 1, 1);
+         }},
+        {"a Japanese title cut at a whole character",
+         {"--title", long_japanese},
+         {"LC_ALL=C.UTF-8"},
+         [cut_japanese](bytes f, auto&) { return with_field(f, 32, cut_japanese); }},
+        {"a Japanese subtitle in a Japanese locale that is not installed",
+         {"--subtitle", "サブタイトル"},
+         {"LC_ALL", "LANG=ja_JP.UTF-8"},
+         [](bytes f, auto&) { return with_subtitle(f, cp932("サブタイ")); }},
+        {"bytes as they are in the C locale",
+         {"--title", sjis_raw + "\xff\x80"},
+         {"LC_ALL=C"},
+         [sjis_raw](bytes f, auto&) { return with_title(f, sjis_raw + "\xff\x80"); }},
+        {"every field at once",
+         {"--aspect", "13:9", "--author", "A", "--title", "T", "--subtitle", "S", "--number", "42", "--stamp",
+          "2106-02-07T06:28:15"},
+         {},
+         [](bytes f, auto&) {
+             return with_stamp(with_u16(with_subtitle(with_title(with_author(with_aspect(f, 13, 9), "A"), "T"), "S"),
+                                        100, 42),
+                               4294934895u);
+         }},
+    };
+    for (const edit_case& c : cases) {
+        put("SRC.P2", source, 1100000000);
+        std::vector<std::string> args = c.args;
+        for (const start_file& s : start_files()) {
+            put(s.name, make_pic2(s.fields, s.image_bytes), s.seconds, s.nanoseconds);
+            args.push_back(s.name);
+        }
+        const run_result r = set(args, c.env);
+        EXPECT_EQ(r.err, "") << c.label;
+        EXPECT_EQ(r.out, "tvsl-set: 3 files edited\n") << c.label;
+        EXPECT_EQ(r.status, 0) << c.label;
+        for (const start_file& s : start_files()) {
+            const bytes after = c.edit(make_pic2(s.fields, s.image_bytes), s);
+            const file_image expected = c.keep_date ? file_image{after, s.seconds, s.nanoseconds}
+                                                    : file_image{after, date_of(stamp_of(after)), 0};
+            EXPECT_EQ(image(s.name), expected) << c.label << ": " << s.name;
+        }
+        EXPECT_EQ(image("SRC.P2"), (file_image{source, 1100000000, 0})) << c.label;
+    }
+}
+
+// Where tvsl-set's options and tvsl's letters ask for the same edit, the
+// files come out the same, byte for byte and to the second of their dates.
+TEST_F(set_test, the_options_edit_as_tvsl_letters_do) {
+    struct same_case {
+        std::vector<std::string> tvsl;  // the letters and [3rd], after the name
+        std::vector<std::string> set;   // the options, before the name
+    };
+    const std::vector<same_case> cases = {
+        {{}, {"--stamp", "noon"}},
+        {{"X"}, {"--file-date", "stamp"}},
+        {{"D"}, {"--stamp", "file-date"}},
+        {{"aX"}, {"--aspect", "4:3"}},
+        {{"A"}, {"--aspect", "13:9", "--stamp", "noon"}},
+        {{"sD"}, {"--aspect", "1:1", "--stamp", "file-date"}},
+        {{"OX"}, {"--author", ""}},
+        {{"oX"}, {"--author-from-env"}},
+        {{"nX"}, {"--number", "1"}},
+        {{"NX", "300"}, {"--number", "300"}},
+        {{"1X", "題名をここに書いて三十バイトを超えるまで"}, {"--title", "題名をここに書いて三十バイトを超えるまで"}},
+        {{"2X", "副題です"}, {"--subtitle", "副題です"}},
+        {{"3", "作者"}, {"--author", "作者", "--stamp", "noon"}},
+        {{"C", "SRC"}, {"--copy-from", "SRC.P2", "--stamp", "noon"}},
+        {{"CX", "SRC"}, {"--copy-from", "SRC.P2"}},
+        {{"CD", "SRC"}, {"--copy-from", "SRC.P2", "--stamp", "file-date"}},
+    };
+    header_fields source_fields;
+    source_fields.title = "copied";
+    source_fields.stamp = 1000000001;
+    const bytes file = make_pic2({});
+    for (const same_case& c : cases) {
+        for (const std::string name : {"tvsl.P2", "set.P2"}) put(name, file, jst(2005, 6, 7, 8, 9, 11));
+        put("SRC.P2", make_pic2(source_fields), 1100000000);
+        run_options tvsl_run;
+        tvsl_run.args = {"tvsl"};
+        tvsl_run.args.insert(tvsl_run.args.end(), c.tvsl.begin(), c.tvsl.end());
+        tvsl_run.env = {"LC_ALL=C.UTF-8"};
+        const run_result by_tvsl = run(tvsl_run);
+        std::vector<std::string> args = c.set;
+        args.push_back("set.P2");
+        const run_result by_set = set(args, {"LC_ALL=C.UTF-8"});
+        const std::string label = c.set[0] + " " + c.set[1];
+        EXPECT_EQ(by_tvsl.status, 0) << label;
+        EXPECT_EQ(by_set.status, 0) << label << by_set.err;
+        EXPECT_EQ(read("set.P2"), read("tvsl.P2")) << label;
+        EXPECT_EQ(mtime("set.P2"), mtime("tvsl.P2")) << label;
+    }
+}
+
+TEST_F(set_test, a_failing_file_gets_one_line_and_the_others_are_edited) {
+    const bytes good = make_pic2({});
+    const bytes short_header = make_pic2({}).substr(0, 119);
+    const bytes text = "This is a text file, long enough to hold a header, but it is no Pic2 file at all." +
+                       std::string(100, '.');
+    put("good1.P2", good, 1000000000);
+    put("short.P2", short_header, 1000000000);
+    put("text.P2", text, 1000000000);
+    put("empty.P2", "", 1000000000);
+    put("PIC.P2", good, 1000000000);
+    std::filesystem::create_directory(path("dir.P2"));
+    ASSERT_EQ(mkfifo(path("fifo.P2").c_str(), 0644), 0);
+    put("good2.P2", good, 1000000000);
+    put("same.P2", with_aspect(good, 4, 3), date_of(stamp_of(good)));
+    const run_result r = set({"--aspect", "4:3", "good1.P2", "missing.P2", "short.P2", "text.P2", "empty.P2", "PIC",
+                              "dir.P2", "fifo.P2", "good2.P2", "same.P2", "dir.P2/x.P2"});
+    EXPECT_EQ(r.err,
+              "tvsl-set: missing.P2: no such file\n"
+              "tvsl-set: short.P2: shorter than the 120-byte header\n"
+              "tvsl-set: text.P2: not a Pic2 file\n"
+              "tvsl-set: empty.P2: not a Pic2 file\n"
+              "tvsl-set: PIC: no such file\n"  // names are used as given
+              "tvsl-set: dir.P2: not a regular file\n"
+              "tvsl-set: fifo.P2: not a regular file\n"
+              "tvsl-set: dir.P2/x.P2: no such file\n");
+    EXPECT_EQ(r.out, "tvsl-set: 2 files edited, 1 unchanged, 8 failed\n");
+    EXPECT_EQ(r.status, 2);
+    const file_image edited{with_aspect(good, 4, 3), date_of(stamp_of(good)), 0};
+    EXPECT_EQ(image("good1.P2"), edited);
+    EXPECT_EQ(image("good2.P2"), edited);
+    EXPECT_EQ(image("same.P2"), edited);
+    EXPECT_EQ(image("short.P2"), (file_image{short_header, 1000000000, 0}));
+    EXPECT_EQ(image("text.P2"), (file_image{text, 1000000000, 0}));
+    EXPECT_EQ(image("empty.P2"), (file_image{"", 1000000000, 0}));
+    EXPECT_EQ(image("PIC.P2"), (file_image{good, 1000000000, 0}));
+    EXPECT_FALSE(exists("missing.P2"));
+    EXPECT_TRUE(std::filesystem::is_directory(path("dir.P2")));
+    EXPECT_TRUE(std::filesystem::is_empty(path("dir.P2")));
+}
+
+TEST_F(set_test, a_file_that_cannot_be_written_or_whose_date_the_stamp_cannot_hold_fails_alone) {
+    const bytes good = make_pic2({});
+    put("ro.P2", good, 1000000000);
+    put("rw.P2", good, 1000000000);
+    put("old.P2", good, jst(1979, 12, 31, 23, 59, 58));
+    chmod(path("ro.P2").c_str(), 0444);
+    if (geteuid() == 0) {
+        for (const char* name : {"ro.P2", "rw.P2", "old.P2"}) ASSERT_EQ(chown(path(name).c_str(), 65534, 65534), 0);
+    }
+    run_options options;
+    options.program = TVSL_SET_BINARY;
+    options.args = {"--stamp", "file-date", "ro.P2", "old.P2", "rw.P2"};
+    options.unprivileged = true;
+    const run_result r = run(options);
+    EXPECT_EQ(r.err,
+              "tvsl-set: ro.P2: permission denied\n"
+              "tvsl-set: old.P2: its date does not fit in the time stamp\n");
+    EXPECT_EQ(r.out, "tvsl-set: 1 file edited, 2 failed\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(image("ro.P2"), (file_image{good, 1000000000, 0}));
+    EXPECT_EQ(image("old.P2"), (file_image{good, jst(1979, 12, 31, 23, 59, 58), 0}));
+    EXPECT_EQ(image("rw.P2"), (file_image{with_stamp(good, 1000000000), 1000000000, 0}));
+}
+
+TEST_F(set_test, a_usage_error_prints_one_line_and_touches_nothing) {
+    struct usage_case {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        std::string line;
+    };
+    const std::string no_shift_jis = ": the text has a character that Shift-JIS lacks, or bytes that are no text of the locale";
+    const std::vector<usage_case> cases = {
+        {{"--bad", "A.P2"}, {}, "tvsl-set: unknown option --bad (tvsl-set --help lists them)"},
+        {{"A.P2", "--title"}, {}, "tvsl-set: --title needs a value"},
+        {{"A.P2", "--aspect", "3:2"}, {}, "tvsl-set: --aspect takes 13:9, 4:3 or 1:1, not 3:2"},
+        {{"A.P2", "--number", "70000"}, {}, "tvsl-set: --number takes a whole number from 0 to 65535, not 70000"},
+        {{"A.P2", "--stamp", "1996-02-30"},
+         {},
+         "tvsl-set: --stamp takes keep, noon, file-date or a date YYYY-MM-DD[THH:MM[:SS]], not 1996-02-30"},
+        {{"A.P2", "--stamp", "2106-02-08"},
+         {},
+         "tvsl-set: --stamp 2106-02-08 is outside what the time stamp and a DOS date hold (1980-01-01T00:00:00 to "
+         "2106-02-07T06:28:15, UTC+9)"},
+        {{"A.P2", "--file-date", "now"}, {}, "tvsl-set: --file-date takes stamp or keep, not now"},
+        {{"--title", "x"}, {}, "tvsl-set: no file named (usage: tvsl-set [OPTION]... FILE...)"},
+        {{"A.P2", "B.P2"}, {}, "tvsl-set: nothing to change (give a field, --stamp, or --file-date stamp)"},
+        {{"A.P2", "--file-date", "keep"}, {}, "tvsl-set: nothing to change (give a field, --stamp, or --file-date stamp)"},
+        {{"A.P2", "--title", "😀"}, {"LC_ALL=C.UTF-8"}, "tvsl-set: --title" + no_shift_jis},
+        {{"A.P2", "--subtitle", "\xff"}, {"LC_ALL=C.UTF-8"}, "tvsl-set: --subtitle" + no_shift_jis},
+        {{"A.P2", "--author", "\xe3\x81"}, {"LC_ALL=C.UTF-8"}, "tvsl-set: --author" + no_shift_jis},
+        {{"A.P2", "--author-from-env"}, {"LC_ALL=C.UTF-8", "PIC_USER=😀"}, "tvsl-set: PIC_USER" + no_shift_jis},
+        {{"A.P2", "--author-from-env"}, {"LC_ALL=C.UTF-8", "PIC_USER", "USER=\xff"}, "tvsl-set: USER" + no_shift_jis},
+        {{"A.P2", "--copy-from", "NONE.P2"}, {}, "tvsl-set: --copy-from NONE.P2: no such file"},
+        {{"A.P2", "--copy-from", "TEXT.P2"}, {}, "tvsl-set: --copy-from TEXT.P2: not a Pic2 file"},
+        {{"A.P2", "--copy-from", "SHORT.P2"}, {}, "tvsl-set: --copy-from SHORT.P2: shorter than the 120-byte header"},
+        {{"A.P2", "--copy-from", "DIR.P2"}, {}, "tvsl-set: --copy-from DIR.P2: not a regular file"},
+        {{"A.P2", "--copy-from", "SRC"}, {}, "tvsl-set: --copy-from SRC: no such file"},
+    };
+    const bytes file = make_pic2({});
+    for (const usage_case& c : cases) {
+        put("A.P2", file, 1000000000, 5);
+        put("B.P2", file, 1000000000, 5);
+        put("SRC.P2", file, 1000000000, 5);
+        put("TEXT.P2", std::string(200, 'x'), 1000000000, 5);
+        put("SHORT.P2", file.substr(0, 100), 1000000000, 5);
+        std::filesystem::create_directories(path("DIR.P2"));
+        const run_result r = set(c.args, c.env);
+        EXPECT_EQ(r.err, c.line + "\n");
+        EXPECT_EQ(r.out, "") << c.line;
+        EXPECT_EQ(r.status, 1) << c.line;
+        for (const char* name : {"A.P2", "B.P2", "SRC.P2"}) {
+            EXPECT_EQ(image(name), (file_image{file, 1000000000, 5})) << c.line << ": " << name;
+        }
+    }
+}
+
+TEST_F(set_test, help_and_version) {
+    const run_result help = set({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_TRUE(help.out.starts_with("Usage: tvsl-set [OPTION]... FILE...\n")) << help.out;
+    for (const char* option : {"--aspect", "--author", "--author-from-env", "--title", "--subtitle", "--number",
+                               "--copy-from", "--stamp", "--file-date", "--dry-run", "--json", "-r, --recursive",
+                               "--help", "--version"}) {
+        EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+    }
+    const run_result version = set({"--version"});
+    EXPECT_EQ(version.out, "tvsl-set 1.1\n");
+    EXPECT_EQ(version.status, 0);
+}
+
+TEST_F(set_test, a_dry_run_says_what_would_change_and_writes_nothing) {
+    const bytes file = make_pic2({});
+    const bytes done = with_aspect(with_title(file, "T"), 4, 3);
+    put("a.P2", file, 1000000000, 7);
+    put("b.P2", done, date_of(stamp_of(done)));
+    put("c.P2", with_title(file, "T"), date_of(stamp_of(file)));
+    const std::vector<std::string> args = {"--title", "T", "--aspect", "4:3", "a.P2", "b.P2", "missing.P2", "c.P2"};
+    std::vector<std::string> dry_args = args;
+    dry_args.insert(dry_args.begin(), "--dry-run");
+    const run_result dry = set(dry_args);
+    EXPECT_EQ(dry.out,
+              "a.P2: would change title, aspect, file_date\n"
+              "b.P2: nothing would change\n"
+              "c.P2: would change aspect\n"
+              "tvsl-set: would edit 2 files, 1 unchanged, 1 failed\n");
+    EXPECT_EQ(dry.err, "tvsl-set: missing.P2: no such file\n");
+    EXPECT_EQ(dry.status, 2);
+    EXPECT_EQ(image("a.P2"), (file_image{file, 1000000000, 7}));
+    EXPECT_EQ(image("b.P2"), (file_image{done, date_of(stamp_of(done)), 0}));
+    EXPECT_EQ(image("c.P2"), (file_image{with_title(file, "T"), date_of(stamp_of(file)), 0}));
+    // The run itself does what the dry run said.
+    const run_result real = set(args);
+    EXPECT_EQ(real.out, "tvsl-set: 2 files edited, 1 unchanged, 1 failed\n");
+    EXPECT_EQ(real.status, 2);
+    for (const char* name : {"a.P2", "b.P2", "c.P2"}) {
+        EXPECT_EQ(image(name), (file_image{done, date_of(stamp_of(done)), 0})) << name;
+    }
+}
+
+TEST_F(set_test, json_holds_a_record_a_file_and_parses) {
+    const bytes file = make_pic2({});
+    const std::uint32_t noon = noon_of(stamp_of(file));
+    put("a.P2", file, 1000000000);
+    put("絵.P2", with_title(file, "T"), date_of(noon));
+    put("ctl\x01.P2", file, 1000000000);
+    put("text.P2", std::string(200, 'x'), 1000000000);
+    const std::vector<std::string> names = {"a.P2", "絵.P2", "ctl\x01.P2", "text.P2", "missing"};
+    std::vector<std::string> args = {"--title", "T", "--copy-from", "a.P2", "--stamp", "noon", "--json"};
+    args.insert(args.end(), names.begin(), names.end());
+    std::vector<std::string> dry_args = args;
+    dry_args.insert(dry_args.begin(), "--dry-run");
+
+    const run_result dry = set(dry_args);
+    EXPECT_EQ(parsed_json(dry.out),
+              "file=\"a.P2\"\ndry_run=true\nchanged=[\"title\", \"time_stamp\", \"file_date\"]\n"
+              "file=\"絵.P2\"\ndry_run=true\nchanged=[\"time_stamp\"]\n"
+              "file=\"ctl\\u0001.P2\"\ndry_run=true\nchanged=[\"title\", \"time_stamp\", \"file_date\"]\n"
+              "file=\"text.P2\"\ndry_run=true\nerror=\"not a Pic2 file\"\n"
+              "file=\"missing\"\ndry_run=true\nerror=\"no such file\"\n");
+    EXPECT_EQ(dry.status, 2);
+    EXPECT_EQ(read("a.P2"), file);
+
+    const run_result r = set(args, {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(parsed_json(r.out),
+              "file=\"a.P2\"\nchanged=[\"title\", \"time_stamp\", \"file_date\"]\n"
+              "file=\"絵.P2\"\nchanged=[\"time_stamp\"]\n"
+              "file=\"ctl\\u0001.P2\"\nchanged=[\"title\", \"time_stamp\", \"file_date\"]\n"
+              "file=\"text.P2\"\nerror=\"not a Pic2 file\"\n"
+              "file=\"missing\"\nerror=\"no such file\"\n");
+    EXPECT_TRUE(r.out.starts_with("[\n{\"file\": \"a.P2\", \"changed\": [\"title\", ")) << r.out;
+    EXPECT_TRUE(r.out.ends_with("}\n]\n")) << r.out;
+    // The failures are on standard error all the same; there is no closing line.
+    EXPECT_EQ(r.err, "tvsl-set: text.P2: not a Pic2 file\ntvsl-set: missing: no such file\n");
+    EXPECT_EQ(r.status, 2);
+    const bytes edited = with_stamp(with_title(file, "T"), noon);
+    for (const char* name : {"a.P2", "絵.P2", "ctl\x01.P2"}) {
+        EXPECT_EQ(image(name), (file_image{edited, date_of(noon), 0})) << name;
+    }
+}
+
+TEST_F(set_test, options_come_before_or_after_the_names_until_the_double_dash) {
+    const bytes file = make_pic2({});
+    for (const char* name : {"a.P2", "-b.P2", "--title"}) put(name, file, 1000000000);
+    const run_result r = set({"a.P2", "--aspect", "4:3", "--title=T", "--", "-b.P2", "--title"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "tvsl-set: 3 files edited\n");
+    for (const char* name : {"a.P2", "-b.P2", "--title"}) {
+        EXPECT_EQ(read(name), with_title(with_aspect(file, 4, 3), "T")) << name;
+    }
+}
+
+bool still_running(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+std::string numbered(int i, const char* extension) {
+    std::string name = "f";
+    name += std::to_string(i);
+    name += extension;
+    return name;
+}
+
+// Runs on the same files take turns file by file: two tvsl-set runs over
+// every file and tvsl runs on some of them, all at once, lose no edit.
+TEST_F(set_test, runs_on_the_same_files_at_once_lose_nothing) {
+    const bytes file = make_pic2({});
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) names.push_back(numbered(i, ".P2"));
+    const bytes edited = with_title(with_aspect(file, 4, 3), "both runs");
+    for (int round = 0; round < 10; ++round) {
+        for (const std::string& name : names) put(name, file, 1000000000);
+        run_options aspect;
+        aspect.program = TVSL_SET_BINARY;
+        aspect.args = {"--aspect", "4:3"};
+        aspect.args.insert(aspect.args.end(), names.begin(), names.end());
+        run_options title = aspect;
+        title.args = {"--title", "both runs"};
+        title.args.insert(title.args.end(), names.rbegin(), names.rend());  // from the other end
+        started_run a = start(aspect);
+        started_run t = start(title);
+        std::vector<started_run> by_tvsl;
+        for (int i = 0; i < 40; i += 8) {
+            run_options o;
+            o.args = {numbered(i, ""), "nX"};
+            by_tvsl.push_back(start(o));
+        }
+        EXPECT_EQ(finish(a, "").out, "tvsl-set: 40 files edited\n") << "round " << round;
+        EXPECT_EQ(finish(t, "").out, "tvsl-set: 40 files edited\n") << "round " << round;
+        for (started_run& run : by_tvsl) EXPECT_EQ(finish(run, "").status, 0) << "round " << round;
+        for (int i = 0; i < 40; ++i) {
+            const bytes expected = i % 8 == 0 ? with_u16(edited, 100, 1) : edited;
+            ASSERT_EQ(read(names[i]), expected) << "round " << round << ", " << names[i];
+        }
+    }
+}
+
+TEST_F(set_test, a_file_locked_by_another_run_is_waited_for_and_a_file_replaced_meanwhile_is_left_alone) {
+    const bytes file = make_pic2({});
+    header_fields other_fields;
+    other_fields.title = "saved by another program";
+    const bytes other = make_pic2(other_fields, 500);
+    for (const bool replace : {false, true}) {
+        put("A.P2", file, 1000000000);
+        put("B.P2", file, 1000000000);
+        // Not inherited by the run, which would hold the lock itself.
+        const int held = open(path("A.P2").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(flock(held, LOCK_EX), 0);
+        run_options options;
+        options.program = TVSL_SET_BINARY;
+        options.args = {"--aspect", "1:1", "A.P2", "B.P2"};
+        started_run r = start(options);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(still_running(r.pid)) << replace;
+        EXPECT_EQ(read("B.P2"), file) << "B.P2 is edited only after A.P2";
+        if (replace) {
+            put("NEW.P2", other, 1100000000);
+            std::filesystem::rename(path("NEW.P2"), path("A.P2"));
+        }
+        close(held);
+        const run_result done = finish(r, "");
+        const bytes edited = with_aspect(file, 1, 1);
+        EXPECT_EQ(read("B.P2"), edited) << replace;
+        if (replace) {
+            EXPECT_EQ(done.err, "tvsl-set: A.P2: the file has changed\n");
+            EXPECT_EQ(done.status, 2);
+            EXPECT_EQ(image("A.P2"), (file_image{other, 1100000000, 0}));
+        } else {
+            EXPECT_EQ(done.err, "");
+            EXPECT_EQ(done.status, 0);
+            EXPECT_EQ(read("A.P2"), edited);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tvsl_test

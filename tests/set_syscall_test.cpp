@@ -1,0 +1,155 @@
+// What tvsl-set asks of the system, seen through strace: each file through
+// one descriptor, opened for reading and writing without waiting, locked,
+// read for 120 bytes, its name checked, read again and written once for
+// exactly 120, then dated through the same descriptor; nothing past the
+// header; the copy source read once before any file; no file opened at
+// all after a usage error, and standard input never read.
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+
+#include "tests/support.hpp"
+
+namespace tvsl_test {
+namespace {
+
+class set_syscall_test : public tool_dir {
+protected:
+    void SetUp() override {
+        tool_dir::SetUp();
+        if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+    }
+
+    // The calls of a run, one a line, without the process start's.
+    std::vector<std::string> trace(const std::string& args) {
+        const std::string command = "cd " + dir +
+                                    " && echo typed ahead | env -i LC_ALL=C TZ=UTC ASAN_OPTIONS=detect_leaks=0 "
+                                    "strace -qq -o trace.txt " TVSL_SET_BINARY " " + args + " >/dev/null 2>&1";
+        status = std::system(command.c_str());
+        std::vector<std::string> calls;
+        std::istringstream in(read("trace.txt"));
+        bool started = false;
+        for (std::string line; std::getline(in, line);) {
+            // The first open of a name given (all of them relative), or the
+            // first output, starts the part that is tvsl-set's own.
+            if (!started && ((line.starts_with("openat(AT_FDCWD, \"") && line[18] != '/') ||
+                             line.starts_with("write(") || line.starts_with("exit_group")))
+                started = true;
+            // strace pads the result to a column.
+            if (started) calls.push_back(std::regex_replace(line, std::regex("\\) +="), ") ="));
+        }
+        return calls;
+    }
+
+    int status = -1;
+};
+
+// Each expected call as the start of strace's line, "#" standing for the
+// descriptor.
+void expect_calls(const std::vector<std::string>& calls, const std::vector<std::string>& expected, const std::string& fd) {
+    ASSERT_EQ(calls.size(), expected.size()) << [&] {
+        std::string all;
+        for (const std::string& c : calls) all += c + "\n";
+        return all;
+    }();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        std::string want = expected[i];
+        for (std::size_t at; (at = want.find('#')) != std::string::npos;) want.replace(at, 1, fd);
+        EXPECT_TRUE(calls[i].starts_with(want)) << calls[i] << "\nexpected: " << want;
+    }
+}
+
+std::vector<std::string> one_edit(const std::string& name) {
+    return {
+        "openat(AT_FDCWD, \"" + name + "\", O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #",
+        "newfstatat(#, \"\", {st_mode=S_IFREG",
+        "flock(#, LOCK_EX|LOCK_NB) = 0",
+        "read(#, \"P2DT",  // and ", 120) = 120", checked below
+        "newfstatat(AT_FDCWD, \"" + name + "\", {st_mode=S_IFREG",
+        "pread64(#, \"P2DT",
+        "pwrite64(#, \"P2DT",
+        "utimensat(#, NULL, [UTIME_OMIT, {tv_sec=",
+        "close(#) = 0",
+    };
+}
+
+TEST_F(set_syscall_test, each_file_costs_one_descriptor_and_nothing_past_the_header_whatever_its_size) {
+    write("A1.P2", make_pic2({}, 0));
+    write("A2.P2", make_pic2({}, 80));
+    write("A3.P2", make_pic2({}, std::size_t{1} << 20));
+    const std::vector<std::string> calls = trace("--aspect 4:3 A1.P2 A2.P2 A3.P2");
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> expected;
+    for (const char* name : {"A1.P2", "A2.P2", "A3.P2"}) {
+        const std::vector<std::string> one = one_edit(name);
+        expected.insert(expected.end(), one.begin(), one.end());
+    }
+    expected.push_back("write(1, \"tvsl-set: 3 files edited\\n\", 25) = 25");
+    expected.push_back("exit_group(0)");
+    ASSERT_FALSE(calls.empty());
+    const std::string fd = calls[0].substr(calls[0].rfind(' ') + 1);
+    expect_calls(calls, expected, fd);
+    for (std::size_t file = 0; file < 3 && calls.size() == expected.size(); ++file) {
+        EXPECT_NE(calls[file * 9 + 3].find(", 120) = 120"), std::string::npos) << calls[file * 9 + 3];
+        EXPECT_NE(calls[file * 9 + 5].find(", 120, 0) = 120"), std::string::npos) << calls[file * 9 + 5];
+        EXPECT_NE(calls[file * 9 + 6].find(", 120, 0) = 120"), std::string::npos) << calls[file * 9 + 6];
+    }
+}
+
+TEST_F(set_syscall_test, the_copy_source_is_read_once_under_a_shared_lock_before_any_file) {
+    header_fields source;
+    source.title = "copied";
+    write("SRC.P2", make_pic2(source, 1000));
+    write("A1.P2", make_pic2({}));
+    write("A2.P2", make_pic2({}));
+    const std::vector<std::string> calls = trace("--copy-from SRC.P2 A1.P2 A2.P2");
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> expected = {
+        "openat(AT_FDCWD, \"SRC.P2\", O_RDONLY|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #",
+        "newfstatat(#, \"\", {st_mode=S_IFREG",
+        "flock(#, LOCK_SH|LOCK_NB) = 0",
+        "read(#, \"P2DT",
+        "close(#) = 0",
+    };
+    for (const char* name : {"A1.P2", "A2.P2"}) {
+        const std::vector<std::string> one = one_edit(name);
+        expected.insert(expected.end(), one.begin(), one.end());
+    }
+    expected.push_back("write(1, ");
+    expected.push_back("exit_group(0)");
+    ASSERT_FALSE(calls.empty());
+    expect_calls(calls, expected, calls[0].substr(calls[0].rfind(' ') + 1));
+    if (calls.size() > 3) {
+        EXPECT_NE(calls[3].find(", 120) = 120"), std::string::npos) << calls[3];
+    }
+}
+
+TEST_F(set_syscall_test, a_dry_run_writes_nothing_and_a_usage_error_opens_nothing) {
+    write("A1.P2", make_pic2({}));
+    const std::vector<std::string> dry = trace("--dry-run --title T A1.P2");
+    EXPECT_EQ(status, 0);
+    ASSERT_FALSE(dry.empty());
+    expect_calls(dry,
+                 {
+                     "openat(AT_FDCWD, \"A1.P2\", O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #",
+                     "newfstatat(#, \"\", {st_mode=S_IFREG",
+                     "flock(#, LOCK_SH|LOCK_NB) = 0",
+                     "read(#, \"P2DT",
+                     "newfstatat(AT_FDCWD, \"A1.P2\", {st_mode=S_IFREG",
+                     "close(#) = 0",
+                     "write(1, \"A1.P2: would change title",
+                     "exit_group(0)",
+                 },
+                 dry[0].substr(dry[0].rfind(' ') + 1));
+    // Every option is checked before any file is opened.
+    const std::vector<std::string> refused = trace("A1.P2 --title T --aspect 5:4");
+    EXPECT_NE(status, 0);
+    expect_calls(refused, {"write(2, \"tvsl-set: --aspect takes", "exit_group(1)"}, "");
+    const std::vector<std::string> bad_source = trace("A1.P2 --copy-from NONE.P2 --title T");
+    expect_calls(bad_source,
+                 {"openat(AT_FDCWD, \"NONE.P2\"", "write(2, \"tvsl-set: --copy-from NONE.P2: ", "exit_group(1)"},
+                 "");
+}
+
+}  // namespace
+}  // namespace tvsl_test
