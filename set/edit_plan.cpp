@@ -7,7 +7,7 @@
 #include "platform/host.hpp"
 #include "set/file_edit.hpp"
 #include "timestamp/dos_stamp.hpp"
-#include "timestamp/header_stamp.hpp"
+#include "timestamp/stamp_rule.hpp"
 
 namespace {
 
@@ -79,13 +79,22 @@ bool differs(const pic2_header& a, const pic2_header& b, std::size_t offset, std
     return std::memcmp(a.data() + offset, b.data() + offset, size) != 0;
 }
 
+// The stamp that tvsl's D takes from a file of this date: its DOS date and
+// time read as UTC+9; false when the stamp cannot hold it.
+bool stamp_from_file_date(std::int64_t seconds, std::uint32_t old_stamp, std::uint32_t& stamp) {
+    dos_date_time words;
+    if (!dos_date_time_from_seconds(seconds, words) || !header_stamp_holds(words)) return false;
+    stamp = decide_header_stamp(stamp_rule{true, false}, old_stamp, unpack_dos_date_time(words));
+    return true;
+}
+
 unsigned parts_touched(const edit_plan& plan) {
     unsigned touched = 0;
     if (plan.copy) {
         touched |= changed_author | changed_subtitle | changed_title | changed_saver | changed_line_ends |
                    changed_work_number | changed_time_stamp;
     }
-    if (plan.stamp != stamp_rule::keep) touched |= changed_time_stamp;
+    if (plan.stamp != stamp_choice::keep) touched |= changed_time_stamp;
     if (plan.set_aspect) touched |= changed_aspect;
     if (plan.set_author) touched |= changed_author;
     if (plan.set_title) touched |= changed_title;
@@ -145,19 +154,22 @@ bool prepare_edit_plan(const set_options& options, edit_plan& plan, std::string&
 }
 
 bool apply_edit_plan(const edit_plan& plan, pic2_header& block, std::int64_t file_date) {
-    std::uint32_t stamp = 0;
-    if (plan.stamp == stamp_rule::file_date && !stamp_from_file_date(file_date, stamp)) return false;
+    std::uint32_t from_file_date = 0;
+    if (plan.stamp == stamp_choice::file_date &&
+        !stamp_from_file_date(file_date, get_u32(block, header_offset::time_stamp), from_file_date))
+        return false;
     if (plan.copy) {
         copy_range(plan.source, block, copied_texts_begin, copied_texts_end);
         copy_range(plan.source, block, copied_numbers_begin, copied_numbers_end);
     }
     switch (plan.stamp) {
-        case stamp_rule::keep: break;
-        case stamp_rule::noon:
-            put_u32(block, header_offset::time_stamp, noon_stamp(get_u32(block, header_offset::time_stamp)));
+        case stamp_choice::keep: break;
+        case stamp_choice::noon:
+            put_u32(block, header_offset::time_stamp,
+                    decide_header_stamp(stamp_rule{}, get_u32(block, header_offset::time_stamp), calendar_time{}));
             break;
-        case stamp_rule::file_date: put_u32(block, header_offset::time_stamp, stamp); break;
-        case stamp_rule::fixed: put_u32(block, header_offset::time_stamp, plan.fixed_stamp); break;
+        case stamp_choice::file_date: put_u32(block, header_offset::time_stamp, from_file_date); break;
+        case stamp_choice::fixed: put_u32(block, header_offset::time_stamp, plan.fixed_stamp); break;
     }
     if (plan.set_aspect) {
         put_u16(block, header_offset::aspect_x, plan.aspect_x);

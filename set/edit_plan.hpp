@@ -14,9 +14,9 @@
 struct edit_plan {
     bool copy = false;
     pic2_header source{};  // the copy source's header
-    stamp_rule stamp = stamp_rule::keep;
+    stamp_choice stamp = stamp_choice::keep;
     std::uint32_t fixed_stamp = 0;
-    file_date_rule file_date = file_date_rule::from_stamp;
+    file_date_choice file_date = file_date_choice::from_stamp;
     bool set_aspect = false;
     std::uint16_t aspect_x = 0;
     std::uint16_t aspect_y = 0;

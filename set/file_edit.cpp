@@ -13,7 +13,7 @@ struct open_edit {
 // The file's date after the edit: from the header's stamp as tvsl sets it,
 // or the date it had.
 file_time date_after(const edit_plan& plan, const pic2_header& block, const file_time& dated) {
-    if (plan.file_date == file_date_rule::keep) return dated;
+    if (plan.file_date == file_date_choice::keep) return dated;
     return file_time{mtime_set_from_stamp(get_u32(block, header_offset::time_stamp)), 0};
 }
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "console/shown_text.hpp"
-#include "timestamp/header_stamp.hpp"
+#include "timestamp/calendar.hpp"
 
 const char set_usage[] =
     "Usage: tvsl-set [OPTION]... FILE...\n"
@@ -184,18 +184,18 @@ bool take_value(const option_spec& spec, std::string_view value, set_options& o)
             return true;
         case option_id::stamp: {
             if (value == "keep") {
-                o.stamp = stamp_rule::keep;
+                o.stamp = stamp_choice::keep;
                 return true;
             }
             if (value == "noon") {
-                o.stamp = stamp_rule::noon;
+                o.stamp = stamp_choice::noon;
                 return true;
             }
             if (value == "file-date") {
-                o.stamp = stamp_rule::file_date;
+                o.stamp = stamp_choice::file_date;
                 return true;
             }
-            o.stamp = stamp_rule::fixed;
+            o.stamp = stamp_choice::fixed;
             const date_parse parsed = parse_stamp_date(std::string(value), o.fixed_stamp);
             if (parsed == date_parse::malformed) {
                 o.problem = "tvsl-set: --stamp takes keep, noon, file-date or a date YYYY-MM-DD[THH:MM[:SS]], not " +
@@ -210,11 +210,11 @@ bool take_value(const option_spec& spec, std::string_view value, set_options& o)
         case option_id::file_date:
             o.file_date_given = true;
             if (value == "stamp") {
-                o.file_date = file_date_rule::from_stamp;
+                o.file_date = file_date_choice::from_stamp;
                 return true;
             }
             if (value == "keep") {
-                o.file_date = file_date_rule::keep;
+                o.file_date = file_date_choice::keep;
                 return true;
             }
             o.problem = "tvsl-set: --file-date takes stamp or keep, not " + shown(value);
@@ -244,7 +244,7 @@ void take_flag(const option_spec& spec, set_options& o) {
 // or the file's date asked for on its own.
 bool asks_for_a_change(const set_options& o) {
     return o.set_aspect || o.author != author_source::unchanged || o.set_title || o.set_subtitle || o.set_number ||
-           o.copy || o.stamp != stamp_rule::keep || (o.file_date_given && o.file_date == file_date_rule::from_stamp);
+           o.copy || o.stamp != stamp_choice::keep || (o.file_date_given && o.file_date == file_date_choice::from_stamp);
 }
 
 set_options usage_error(set_options o, std::string problem) {

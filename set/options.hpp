@@ -8,7 +8,7 @@
 enum class set_action { edit, help, version, usage_error };
 
 // What becomes of the header's time stamp.
-enum class stamp_rule {
+enum class stamp_choice {
     keep,       // as it is (or as the copy source had it)
     noon,       // the same date, 12:00:00 in UTC+9
     file_date,  // the file's own date and time, as tvsl's D takes it
@@ -16,7 +16,7 @@ enum class stamp_rule {
 };
 
 // What becomes of the file's date after the write.
-enum class file_date_rule {
+enum class file_date_choice {
     from_stamp,  // the header's stamp, as tvsl sets it
     keep,        // the date the file had before the write
 };
@@ -45,9 +45,9 @@ struct set_options {
     std::uint16_t number = 0;
     bool copy = false;
     std::string copy_from;
-    stamp_rule stamp = stamp_rule::keep;
-    std::uint32_t fixed_stamp = 0;  // for stamp_rule::fixed
-    file_date_rule file_date = file_date_rule::from_stamp;
+    stamp_choice stamp = stamp_choice::keep;
+    std::uint32_t fixed_stamp = 0;  // for stamp_choice::fixed
+    file_date_choice file_date = file_date_choice::from_stamp;
     bool file_date_given = false;
 };
 

@@ -60,8 +60,8 @@ TEST(set_options, values_are_taken_in_either_spelling_and_the_last_one_counts) {
     EXPECT_TRUE(o.set_number);
     EXPECT_EQ(o.number, 65535);
     EXPECT_EQ(o.author, author_source::environment);
-    EXPECT_EQ(o.stamp, stamp_rule::noon);
-    EXPECT_EQ(o.file_date, file_date_rule::keep);
+    EXPECT_EQ(o.stamp, stamp_choice::noon);
+    EXPECT_EQ(o.file_date, file_date_choice::keep);
     EXPECT_TRUE(o.copy);
     EXPECT_EQ(o.copy_from, "SRC");
     EXPECT_TRUE(o.dry_run);

@@ -11,10 +11,7 @@
 #include "set/file_edit.hpp"
 #include "set/options.hpp"
 #include "set/report.hpp"
-
-#ifndef TVSL_VERSION
-#define TVSL_VERSION "unknown"
-#endif
+#include "tvsl_version.hpp"
 
 namespace {
 

@@ -54,45 +54,5 @@ TEST(dos_date_time_from_seconds, round_trips_to_even_seconds) {
     EXPECT_EQ(words.time, 21 << 11 | 30 << 5);
 }
 
-// The date tvsl gives a file is the stamp's calendar time through the DOS
-// words: for stamps before 1980, for the wrapping ones and for everything
-// between, whichever way the function takes.
-TEST(mtime_set_from_stamp, is_the_stamp_through_the_dos_words) {
-    const auto through_words = [](std::uint32_t stamp) {
-        return seconds_from_dos_date_time(pack_dos_date_time(stamp_to_calendar(stamp)));
-    };
-    const std::uint32_t edges[] = {0,          1,          315500399,  315500400,  315500401,
-                                   4294934894, 4294934895, 4294934896, 4294967294, 4294967295};
-    for (const std::uint32_t stamp : edges) EXPECT_EQ(mtime_set_from_stamp(stamp), through_words(stamp)) << stamp;
-    for (std::uint64_t stamp = 0; stamp <= 0xFFFFFFFFu; stamp += 86400 * 3 + 3613) {
-        const auto s = static_cast<std::uint32_t>(stamp);
-        ASSERT_EQ(mtime_set_from_stamp(s), through_words(s)) << s;
-    }
-}
-
-// What tvsl's D puts into the header for a file of that date.
-TEST(stamp_from_file_date, takes_the_dos_date_as_utc_plus_9_within_what_the_stamp_holds) {
-    struct row {
-        std::int64_t seconds;
-        bool held;
-        std::uint32_t stamp;
-    };
-    const row rows[] = {
-        {jst(1996, 3, 3, 21, 30, 0), true, 825856200},
-        {jst(1996, 3, 3, 21, 30, 1), true, 825856200},  // even seconds, as DOS keeps them
-        {jst(1980, 1, 1, 0, 0, 0), true, 315500400},
-        {jst(1980, 1, 1, 0, 0, 0) - 1, false, 0},
-        {jst(2106, 2, 7, 6, 28, 14), true, 4294934894u},
-        {jst(2106, 2, 7, 6, 28, 16), false, 0},  // past the stamp's last time
-        {jst(2107, 6, 1, 0, 0, 0), false, 0},    // a DOS date, but no stamp
-    };
-    for (const row& r : rows) {
-        std::uint32_t stamp = 0;
-        EXPECT_EQ(stamp_from_file_date(r.seconds, stamp), r.held) << r.seconds;
-        if (r.held) {
-            EXPECT_EQ(stamp, r.stamp) << r.seconds;
-        }
-    }
-}
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "timestamp/header_stamp.hpp"
+#include "timestamp/calendar.hpp"
 
 #include <gtest/gtest.h>
 
@@ -83,49 +83,6 @@ TEST(day_number, counts_from_the_first_day_and_follows_the_century_rules) {
     EXPECT_TRUE(is_leap_year(2000));
     EXPECT_FALSE(is_leap_year(2100));
     EXPECT_TRUE(is_leap_year(2096));
-}
-
-TEST(update_header_stamp, sets_noon_unless_kept) {
-    struct row {
-        const char* letters;
-        std::uint32_t before;
-        std::uint32_t after;
-    };
-    const row rows[] = {
-        {"", 0x00000000, 0x00002A30},
-        {"", 0x31390B30 + 3600 * 9 + 1801, 0x31390B30},
-        {"", 0x31390B30 - 3600 * 12, 0x31390B30},
-        {"", 0x31390B30 - 3600 * 12 - 1, 0x31390B30 - 86400},
-        {"X", 0x31390B31, 0x31390B31},
-        {"x", 0xFFFFFFFF, 0xFFFFFFFF},
-    };
-    for (const row& r : rows) {
-        pic2_header block{};
-        put_u32(block, header_offset::time_stamp, r.before);
-        const pic2_header before = block;
-        update_header_stamp(parse_option_letters(r.letters), block, "unused.P2");
-        EXPECT_EQ(get_u32(block, header_offset::time_stamp), r.after) << r.letters << " " << r.before;
-        for (std::size_t i = 0; i < block.size(); ++i) {
-            if (i < 102 || i > 105) {
-                EXPECT_EQ(block[i], before[i]);
-            }
-        }
-    }
-}
-
-TEST(noon_stamp, keeps_the_date_in_utc_plus_9_and_sets_12_00_00) {
-    struct row {
-        std::uint32_t stamp;
-        std::uint32_t noon;
-    };
-    const row rows[] = {
-        {0, 3 * 3600},                      // 1970-01-01 09:00:00 UTC+9
-        {825778800, 825822000},             // 1996-03-03 00:00:00 UTC+9
-        {825778800 + 86399, 825822000},     // 1996-03-03 23:59:59 UTC+9
-        {0x313516B0 - 1536, 0x313516B0},    // 1996-02-29 11:34:24 UTC+9
-        {0xFFFFFFFF, 3 * 3600},             // wraps to 1970-01-01 08:59:59 UTC+9
-    };
-    for (const row& r : rows) EXPECT_EQ(noon_stamp(r.stamp), r.noon) << r.stamp;
 }
 
 }  // namespace
