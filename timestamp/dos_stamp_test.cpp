@@ -54,5 +54,4 @@ TEST(dos_date_time_from_seconds, round_trips_to_even_seconds) {
     EXPECT_EQ(words.time, 21 << 11 | 30 << 5);
 }
 
-
 }  // namespace
