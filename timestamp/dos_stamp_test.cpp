@@ -54,4 +54,20 @@ TEST(dos_date_time_from_seconds, round_trips_to_even_seconds) {
     EXPECT_EQ(words.time, 21 << 11 | 30 << 5);
 }
 
+// The date a run gives a file is the stamp's calendar time through the DOS
+// words: for stamps before 1980, for the wrapping ones and for everything
+// between, whichever way the function takes.
+TEST(mtime_set_from_stamp, is_the_stamp_through_the_dos_words) {
+    const auto through_words = [](std::uint32_t stamp) {
+        return seconds_from_dos_date_time(pack_dos_date_time(stamp_to_calendar(stamp)));
+    };
+    const std::uint32_t edges[] = {0,          1,          315500399,  315500400,  315500401,
+                                   4294934894, 4294934895, 4294934896, 4294967294, 4294967295};
+    for (const std::uint32_t stamp : edges) EXPECT_EQ(mtime_set_from_stamp(stamp), through_words(stamp)) << stamp;
+    for (std::uint64_t stamp = 0; stamp <= 0xFFFFFFFFu; stamp += 86400 * 3 + 3613) {
+        const auto s = static_cast<std::uint32_t>(stamp);
+        ASSERT_EQ(mtime_set_from_stamp(s), through_words(s)) << s;
+    }
+}
+
 }  // namespace
