@@ -63,6 +63,8 @@ void console_append_as_utf8(const char* text, std::size_t size) {
 
 }  // namespace
 
+void host_start() { start_encoding(); }
+
 void host_exit(int status) {
     host_console_flush();
     std::exit(status);
