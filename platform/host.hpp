@@ -17,6 +17,10 @@
 // Called once, before anything is printed or read.
 void host_start();
 
+// False when the user asked for no colour: NO_COLOR set and not empty.
+// Decided at the start.
+bool host_colour_wanted();
+
 // Ends the process after the console has been flushed.
 [[noreturn]] void host_exit(int status);
 

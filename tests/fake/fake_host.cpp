@@ -110,6 +110,11 @@ void host_start() {}
 
 void host_exit(int status) { throw fake_host::run_ended{status}; }
 
+bool host_colour_wanted() {
+    const auto it = the_world.env.find("NO_COLOR");
+    return it == the_world.env.end() || it->second.empty();
+}
+
 namespace fake_host {
 namespace {
 bool last_open_missing = false;
