@@ -6,6 +6,7 @@
 #include <string>
 
 #include "header/p2_name.hpp"
+#include "header/p2_walk.hpp"
 #include "info/file_look.hpp"
 #include "info/options.hpp"
 #include "info/reports.hpp"
@@ -40,10 +41,17 @@ look_open open_named(const char* given, int& fd) {
     return with_extension;
 }
 
+// A name the walk found is opened as it is: it was there a moment ago, and
+// tvsl's rule could lead from it to another file that the walk visits too.
+look_open open_found(const std::string& found, int& fd) {
+    look.name = found;
+    return host_open_regular_read(found.c_str(), fd, look.mtime);
+}
+
 // Null when the look succeeded; else why it did not.
-const char* take_look(const char* given) {
+const char* take_look(const std::string& name, bool given) {
     int fd = -1;
-    const look_open opened = open_named(given, fd);
+    const look_open opened = given ? open_named(name.c_str(), fd) : open_found(name, fd);
     if (opened != look_open::opened) return failure_text(opened);
     look.block.fill(0);
     const long got = host_read(fd, look.block.data(), look.block.size());
@@ -75,6 +83,42 @@ void show_text(bool first) {
     host_console_text(text.data(), text.size());
 }
 
+// What the run has shown so far.
+struct run_state {
+    bool json = false;
+    bool first_shown = true;
+    bool first_object = true;
+    int status = 0;
+};
+
+// One name: shown, or failed with one line on standard error (and an
+// object saying why in JSON). `why` comes from the walk: a directory that
+// could not be read.
+void show_file(const std::string& name, bool given, const char* why, run_state& run) {
+    if (why == nullptr) {
+        why = take_look(name, given);
+    } else {
+        look.name = name;
+    }
+    if (why != nullptr) {
+        report_failure(why);
+        run.status = 2;
+    }
+    if (run.json) {
+        text.assign(run.first_object ? "" : ",\n");
+        run.first_object = false;
+        if (why == nullptr) {
+            append_json_object(look, text);
+        } else {
+            append_json_error(look.name, why, text);
+        }
+        host_console_utf8(text.data(), text.size());
+    } else if (why == nullptr) {
+        show_text(run.first_shown);
+        run.first_shown = false;
+    }
+}
+
 }  // namespace
 
 int tvsl_info_main(int argc, char** argv) {
@@ -93,31 +137,17 @@ int tvsl_info_main(int argc, char** argv) {
         case info_action::show:
             break;
     }
-    int status = 0;
-    bool first_shown = true;
-    bool first_object = true;
+    run_state run;
+    run.json = options.json;
     if (options.json) print("[\n");
     file_name_walk walk;
+    std::string given_name;
     while (const char* given = next_file_name(argc, argv, walk)) {
-        const char* why = take_look(given);
-        if (why != nullptr) {
-            report_failure(why);
-            status = 2;
-        }
-        if (options.json) {
-            text.assign(first_object ? "" : ",\n");
-            first_object = false;
-            if (why == nullptr) {
-                append_json_object(look, text);
-            } else {
-                append_json_error(look.name, why, text);
-            }
-            host_console_utf8(text.data(), text.size());
-        } else if (why == nullptr) {
-            show_text(first_shown);
-            first_shown = false;
-        }
+        given_name.assign(given);
+        walk_p2_files(given_name, options.recursive, [&](const std::string& name, const char* why) {
+            show_file(name, name == given_name, why, run);
+        });
     }
     if (options.json) print("\n]\n");
-    return status;
+    return run.status;
 }

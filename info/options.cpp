@@ -7,15 +7,19 @@ const char info_usage[] =
     "Shows what the header of each Pic2 file holds. Reads the first 120 bytes\n"
     "of each file and changes nothing.\n"
     "\n"
-    "  --json     one JSON array in UTF-8, an object per file\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
-    "  --         the names after it are files, even when they start with -\n"
+    "  --json           one JSON array in UTF-8, an object per file\n"
+    "  -r, --recursive  for a directory, every regular file below it whose name\n"
+    "                   ends in .P2 (any case), in byte order of the names;\n"
+    "                   links to directories are not followed\n"
+    "  --help           show this text\n"
+    "  --version        show the version\n"
+    "  --               the names after it are files, even when they start with -\n"
     "\n"
     "A name that does not exist is tried as tvsl tries it: with the extension\n"
     ".P2, then ignoring ASCII case.\n"
     "Exit status: 0 when every file was shown, 2 when any file was missing,\n"
-    "unreadable, not a regular file or not Pic2, 1 for a usage error.\n";
+    "unreadable, not a regular file or not Pic2, or a directory could not be\n"
+    "read, 1 for a usage error.\n";
 
 namespace {
 
@@ -44,6 +48,8 @@ info_options parse_info_options(int argc, char** argv) {
             break;
         } else if (std::strcmp(arg, "--json") == 0) {
             options.json = true;
+        } else if (std::strcmp(arg, "-r") == 0 || std::strcmp(arg, "--recursive") == 0) {
+            options.recursive = true;
         } else if (std::strcmp(arg, "--help") == 0) {
             if (options.action == info_action::show) options.action = info_action::help;
         } else if (std::strcmp(arg, "--version") == 0) {
@@ -56,7 +62,7 @@ info_options parse_info_options(int argc, char** argv) {
     }
     if (options.action == info_action::show && !any_file) {
         options.action = info_action::usage_error;
-        options.problem = "tvsl-info: no file named (usage: tvsl-info [--json] FILE...)";
+        options.problem = "tvsl-info: no file named (usage: tvsl-info [--json] [-r] FILE...)";
     }
     return options;
 }

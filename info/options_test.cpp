@@ -27,6 +27,7 @@ TEST(info_options, options_anywhere_before_the_double_dash_and_files_in_order) {
         info_action action;
         bool json;
         std::vector<std::string> files;
+        bool recursive = false;
     };
     const std::vector<option_case> cases = {
         {{"a", "--json", "b"}, info_action::show, true, {"a", "b"}},
@@ -38,12 +39,19 @@ TEST(info_options, options_anywhere_before_the_double_dash_and_files_in_order) {
         {{"--json", "--"}, info_action::usage_error, true, {}},
         {{"--", "--"}, info_action::show, false, {"--"}},
         {{}, info_action::usage_error, false, {}},
+        {{"-r", "a"}, info_action::show, false, {"a"}, true},
+        {{"a", "--recursive", "--json"}, info_action::show, true, {"a"}, true},
+        {{"--", "-r"}, info_action::show, false, {"-r"}},
+        {{"-r"}, info_action::usage_error, false, {}, true},
+        {{"-R", "a"}, info_action::usage_error, false, {"a"}},
+        {{"-rf", "a"}, info_action::usage_error, false, {"a"}},
     };
     for (const option_case& c : cases) {
         const parsed p = parse(c.args);
         const info_options& o = p.options;
         EXPECT_EQ(o.action, c.action);
         EXPECT_EQ(o.json, c.json);
+        EXPECT_EQ(o.recursive, c.recursive);
         if (o.action == info_action::show) {
             EXPECT_EQ(p.files, c.files);
         }

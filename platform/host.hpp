@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // ---- Start and end of a run: *_console.cpp --------------------------------
@@ -25,11 +26,16 @@ bool host_colour_wanted();
 
 // ---- Names -----------------------------------------------------------------
 // What separates the directories of a file name: Windows takes both
-// backslash and slash.
+// backslash and slash. The first is the one put between a directory and an
+// entry below it, unless the directory's name already ends in one of
+// `host_directory_ends` (on Windows "C:x" is the entry x of the current
+// directory of drive C).
 #ifdef _WIN32
 inline constexpr char host_directory_separators[] = "\\/";
+inline constexpr char host_directory_ends[] = "\\/:";
 #else
 inline constexpr char host_directory_separators[] = "/";
+inline constexpr char host_directory_ends[] = "/";
 #endif
 
 // ---- Files, by descriptor: *_files.cpp, any_case.cpp -----------------------
@@ -136,6 +142,28 @@ long host_write_at_start(int fd, const void* buffer, std::size_t size);
 // Sets the modification time exactly (as far as the host keeps it); the
 // access time stays.
 bool host_set_file_time(int fd, const file_time& modified);
+
+// ---- Directories: *_files.cpp -----------------------------------------------
+// What an entry of a directory is. Symbolic links are looked through to
+// what they name only to find a regular file: a link to a directory, and a
+// dangling link, are `other`.
+enum class entry_kind { directory, regular, other };
+
+enum class directory_list {
+    listed,         // every entry was handed over
+    not_directory,  // no directory by that name: a file, a FIFO, nothing at all
+    denied,         // a directory without permission to read it
+    failed,         // any other failure, also one part way through the entries
+};
+// Hands every entry of the directory `name` to `take` ("." and ".." left
+// out), in the order the host keeps them, with the entry's own name (no
+// directory part; UTF-8 on Windows) and its kind. Opens nothing but the
+// directory, without waiting. With `follow_link` false a symbolic link by
+// that name is not followed (it is `failed`), so that a directory listed
+// as one cannot have been swapped for a link meanwhile. When the result is
+// not `listed`, the entries handed over so far are not the whole directory.
+directory_list host_list_directory(const std::string& name, bool follow_link,
+                                   const std::function<void(const char* entry, entry_kind kind)>& take);
 
 // ---- Console: *_console.cpp ---------------------------------------------------
 // Output is collected and written at the latest when the process ends or

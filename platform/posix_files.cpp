@@ -249,3 +249,61 @@ bool host_set_file_time(int fd, const file_time& modified) {
     times[1].tv_nsec = modified.nanoseconds;
     return futimens(fd, times) == 0;
 }
+
+namespace {
+
+bool is_dot_or_dot_dot(const char* name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
+
+// A link counts as a regular file when it leads to one; the directory entry
+// alone does not say, and on some file systems it does not even give the
+// entry's own type.
+entry_kind kind_of(int directory_fd, const dirent& entry) {
+    struct stat st {};
+    unsigned char type = entry.d_type;
+    if (type == DT_UNKNOWN) {
+        if (fstatat(directory_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return entry_kind::other;
+        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
+    }
+    switch (type) {
+        case DT_DIR: return entry_kind::directory;
+        case DT_REG: return entry_kind::regular;
+        case DT_LNK:
+            return fstatat(directory_fd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode) ? entry_kind::regular
+                                                                                           : entry_kind::other;
+        default: return entry_kind::other;
+    }
+}
+
+directory_list directory_open_failure(int error, bool follow_link) {
+    // What cannot be opened as a directory for these reasons is none: a
+    // file, nothing, or (when links are followed) a loop of links.
+    if (error == ENOTDIR || error == ENOENT || error == ENAMETOOLONG || (error == ELOOP && follow_link))
+        return directory_list::not_directory;
+    if (error == EACCES || error == EPERM) return directory_list::denied;
+    return directory_list::failed;
+}
+
+}  // namespace
+
+directory_list host_list_directory(const std::string& name, bool follow_link,
+                                   const std::function<void(const char* entry, entry_kind kind)>& take) {
+    // O_DIRECTORY: a FIFO or device by that name is refused before it is
+    // opened, so nothing waits for a writer.
+    const int flags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | (follow_link ? 0 : O_NOFOLLOW);
+    const int fd = open_retrying(name.c_str(), flags);
+    if (fd < 0) return directory_open_failure(errno, follow_link);
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        close(fd);
+        return directory_list::failed;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (entry == nullptr) break;
+        if (!is_dot_or_dot_dot(entry->d_name)) take(entry->d_name, kind_of(dirfd(dir), *entry));
+    }
+    const bool complete = errno == 0;
+    closedir(dir);
+    return complete ? directory_list::listed : directory_list::failed;
+}

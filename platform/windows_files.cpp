@@ -3,6 +3,8 @@
 // handle, in whole seconds since 1970.
 #include <windows.h>
 
+#include <string_view>
+
 #include "platform/host.hpp"
 #include "platform/windows_encoding.hpp"
 
@@ -318,4 +320,82 @@ long host_write_at_start(int fd, const void* buffer, std::size_t size) {
 bool host_set_file_time(int fd, const file_time& modified) {
     const FILETIME written = filetime_of(modified);
     return SetFileTime(handle_of(fd), nullptr, nullptr, &written) != 0;
+}
+
+namespace {
+
+bool is_dot_or_dot_dot(const std::string& name) { return name == "." || name == ".."; }
+
+directory_list directory_open_failure(DWORD error, bool follow_link) {
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
+        error == ERROR_DIRECTORY || (follow_link && error == ERROR_CANT_RESOLVE_FILENAME))
+        return directory_list::not_directory;
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) return directory_list::denied;
+    return directory_list::failed;
+}
+
+// A file's symbolic link counts as a regular file when it leads to one.
+entry_kind kind_of_link(const std::string& directory, const std::string& entry) {
+    std::string path = directory;
+    if (!path.empty() && std::string_view(host_directory_ends).find(path.back()) == std::string_view::npos)
+        path.push_back(host_directory_separators[0]);
+    path += entry;
+    const int fd = open_regular(path.c_str(), 0);
+    if (fd < 0) return entry_kind::other;
+    host_close(fd);
+    return entry_kind::regular;
+}
+
+// A directory's link or junction is never gone through: only a directory
+// of its own counts as one.
+entry_kind kind_of(const std::string& directory, const std::string& entry, DWORD attributes) {
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return link ? entry_kind::other : entry_kind::directory;
+    return link ? kind_of_link(directory, entry) : entry_kind::regular;
+}
+
+// The entries come in blocks of whole records; 64 kB holds hundreds. One
+// listing at a time: nothing that `take` does lists a directory.
+alignas(8) unsigned char directory_records[64 * 1024];
+
+}  // namespace
+
+// Listed through a handle of the directory itself: opened without going
+// through a link when links are not to be followed, it is the directory
+// checked, whatever the name leads to meanwhile.
+directory_list host_list_directory(const std::string& name, bool follow_link,
+                                   const std::function<void(const char* entry, entry_kind kind)>& take) {
+    std::wstring wide;
+    if (!utf16_from_utf8(name, wide)) return directory_list::not_directory;
+    // A file by that name is not opened at all.
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return directory_open_failure(GetLastError(), follow_link);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return directory_list::not_directory;
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    const HANDLE directory = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (directory == INVALID_HANDLE_VALUE) return directory_open_failure(GetLastError(), follow_link);
+    BY_HANDLE_FILE_INFORMATION info{};
+    directory_list result = directory_list::listed;
+    if (!GetFileInformationByHandle(directory, &info)) {
+        result = directory_list::failed;
+    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        result = directory_list::not_directory;
+    } else if (!follow_link && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        result = directory_list::failed;
+    }
+    while (result == directory_list::listed) {
+        if (!GetFileInformationByHandleEx(directory, FileIdBothDirectoryInfo, directory_records, sizeof directory_records)) {
+            if (GetLastError() != ERROR_NO_MORE_FILES) result = directory_list::failed;
+            break;
+        }
+        for (std::size_t at = 0;;) {
+            const auto* record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(directory_records + at);
+            const std::string entry = utf8_from_utf16(record->FileName, record->FileNameLength / sizeof(wchar_t));
+            if (!is_dot_or_dot_dot(entry)) take(entry.c_str(), kind_of(name, entry, record->FileAttributes));
+            if (record->NextEntryOffset == 0) break;
+            at += record->NextEntryOffset;
+        }
+    }
+    CloseHandle(directory);
+    return result;
 }

@@ -383,5 +383,70 @@ TEST(fault_injection, every_host_call_of_tvsl_set_fails_as_that_file_alone) {
     }
 }
 
+// The walk of tvsl-info -r: a directory that cannot be listed is one
+// failure and the walk goes on beside it; a file that fails is that file
+// alone.
+TEST(fault_injection, every_host_call_of_a_walk_fails_as_that_directory_or_file_alone) {
+    struct walk_row {
+        std::string call;
+        std::string err;
+        std::vector<std::string> shown;  // the files still shown
+    };
+    const std::vector<std::string> all = {"top/A.P2", "top/b.p2", "top/sub/c.P2"};
+    const std::vector<walk_row> rows = {
+        {"list top", "tvsl-info: top: cannot be read\n", {}},
+        {"open_regular top/A.P2", "tvsl-info: top/A.P2: cannot be opened\n", {"top/b.p2", "top/sub/c.P2"}},
+        {"read top/A.P2", "tvsl-info: top/A.P2: cannot be read\n", {"top/b.p2", "top/sub/c.P2"}},
+        {"close top/A.P2", "", all},
+        {"open_regular top/b.p2", "tvsl-info: top/b.p2: cannot be opened\n", {"top/A.P2", "top/sub/c.P2"}},
+        {"read top/b.p2", "tvsl-info: top/b.p2: cannot be read\n", {"top/A.P2", "top/sub/c.P2"}},
+        {"close top/b.p2", "", all},
+        {"list top/empty", "tvsl-info: top/empty: cannot be read\n", all},
+        {"list top/sub", "tvsl-info: top/sub: cannot be read\n", {"top/A.P2", "top/b.p2"}},
+        {"open_regular top/sub/c.P2", "tvsl-info: top/sub/c.P2: cannot be opened\n", {"top/A.P2", "top/b.p2"}},
+        {"read top/sub/c.P2", "tvsl-info: top/sub/c.P2: cannot be read\n", {"top/A.P2", "top/b.p2"}},
+        {"close top/sub/c.P2", "", all},
+    };
+    fake_host::world& w = fake_host::current();
+    const auto set_up_tree = [&w] {
+        w = fake_host::world{};
+        fake_host::file_entry directory;
+        directory.regular = false;
+        directory.directory = true;
+        fake_host::file_entry fifo;
+        fifo.regular = false;
+        for (const char* name : {"top", "top/sub", "top/empty"}) w.files[name] = directory;
+        for (const char* name : {"top/A.P2", "top/b.p2", "top/sub/c.P2", "top/notes.txt", "top/c.P2.bak"})
+            w.files[name] = {make_pic2({}), 1000000000};
+        w.files["top/fifo.P2"] = fifo;
+    };
+    const auto shown_files = [&w] {
+        std::vector<std::string> shown;
+        for (std::size_t at = 0; (at = w.out.find("File        : ", at)) != std::string::npos;) {
+            at += 14;
+            shown.push_back(w.out.substr(at, w.out.find('\n', at) - at));
+        }
+        return shown;
+    };
+    set_up_tree();
+    ASSERT_EQ(fake_host::run_info({"-r", "top"}), 0);
+    std::vector<std::string> named;
+    for (const walk_row& row : rows) named.push_back(row.call);
+    ASSERT_EQ(w.calls, named);
+    ASSERT_EQ(shown_files(), all);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        set_up_tree();
+        const fake_host::world before = w;
+        w.fail_call = static_cast<long>(k);
+        EXPECT_EQ(fake_host::run_info({"-r", "top"}), rows[k].err.empty() ? 0 : 2) << rows[k].call;
+        EXPECT_EQ(w.err, rows[k].err) << rows[k].call;
+        EXPECT_EQ(shown_files(), rows[k].shown) << rows[k].call;
+        for (const auto& [name, entry] : before.files) {
+            EXPECT_EQ(w.files.at(name).bytes, entry.bytes) << rows[k].call;
+            EXPECT_EQ(w.files.at(name).mtime, entry.mtime) << rows[k].call;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tvsl_test

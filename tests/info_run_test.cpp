@@ -254,6 +254,76 @@ TEST_F(info_test, statuses_of_good_missing_directory_fifo_and_not_pic2_names) {
     }
 }
 
+// Only the regular files whose names end in .P2 are taken from a tree, in
+// byte order, depth first; a name given that is no directory is taken as it
+// is without -r.
+TEST_F(info_test, recursive_walk_takes_only_the_pic2_files_below_a_directory) {
+    const bytes real24 = fixture("REAL24.P2");
+    for (const char* left_alone : {"pics/notes.txt", "pics/x.P2.bak", "pics/P2", "pics/sub/c.p2~"}) write(left_alone, real24);
+    write("pics/b.P2", real24);
+    write("pics/A.p2", fixture("RAW15.P2"));
+    write("pics/sub/c.P2", fixture("NOCOMM.P2"));
+    write("pics/dir.P2/inner.P2", real24);
+    write("pics/text.P2", "plain text, no magic\n");
+    write("outside/far.P2", real24);
+    std::filesystem::create_directory(path("pics/empty"));
+    ASSERT_EQ(mkfifo(path("pics/fifo.P2").c_str(), 0644), 0);
+    std::filesystem::create_symlink("..", path("pics/sub/up"));
+    std::filesystem::create_symlink("../outside", path("pics/out.P2"));
+    std::filesystem::create_symlink("b.P2", path("pics/link.P2"));
+    const std::string walked_files = "pics/A.p2\npics/b.P2\npics/dir.P2/inner.P2\npics/link.P2\npics/sub/c.P2\n";
+
+    const run_result lines = info({"-r", "pics", "real24"});
+    EXPECT_EQ(lines.status, 2);
+    EXPECT_EQ(lines.err, "tvsl-info: pics/text.P2: not a Pic2 file\n");
+    std::string shown;
+    std::istringstream out(lines.out);
+    for (std::string l; std::getline(out, l);)
+        if (l.starts_with("File        : ")) shown += l.substr(14) + "\n";
+    EXPECT_EQ(shown, walked_files + "REAL24.P2\n");
+
+    const run_result json = info({"pics", "--recursive", "--json"});
+    EXPECT_EQ(json.status, 2);
+    std::string objects;
+    std::istringstream parsed(parsed_json(json.out));
+    for (std::string l; std::getline(parsed, l);)
+        if (l.starts_with("file=") || l.starts_with("error=")) objects += l + "\n";
+    EXPECT_EQ(objects,
+              "file=\"pics/A.p2\"\nfile=\"pics/b.P2\"\nfile=\"pics/dir.P2/inner.P2\"\nfile=\"pics/link.P2\"\n"
+              "file=\"pics/sub/c.P2\"\nfile=\"pics/text.P2\"\nerror=\"not a Pic2 file\"\n");
+
+    // A trailing slash, "." and a file given by name.
+    const bytes sub_c = info({"pics/sub/c.P2"}).out;
+    EXPECT_EQ(info({"-r", "pics/sub/"}).out, sub_c);
+    run_options from_inside;
+    from_inside.program = TVSL_INFO_BINARY;
+    from_inside.args = {"-r", "."};
+    from_inside.subdir = "pics/sub";
+    EXPECT_EQ(run(from_inside).out, bytes(sub_c).replace(14, 13, "./c.P2"));
+    EXPECT_EQ(info({"-r", "NOCOMM.P2"}).out, info({"NOCOMM.P2"}).out);
+    // Without -r a directory is no file to show.
+    EXPECT_EQ(info({"pics"}).err, "tvsl-info: pics: not a regular file\n");
+}
+
+TEST_F(info_test, recursive_walk_reports_a_directory_it_cannot_read_and_goes_on) {
+    write("pics/a.P2", fixture("REAL24.P2"));
+    write("pics/locked/hidden.P2", fixture("REAL24.P2"));
+    write("pics/z.P2", fixture("RAW15.P2"));
+    chmod(path("pics/locked").c_str(), 0);
+    run_options walk;
+    walk.program = TVSL_INFO_BINARY;
+    walk.args = {"--json", "-r", "pics"};
+    walk.unprivileged = true;
+    const run_result r = run(walk);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tvsl-info: pics/locked: permission denied\n");
+    const std::string parsed = parsed_json(r.out);
+    EXPECT_NE(parsed.find("file=\"pics/a.P2\"\nauthor="), std::string::npos) << parsed;
+    EXPECT_NE(parsed.find("file=\"pics/locked\"\nerror=\"permission denied\"\nfile=\"pics/z.P2\"\nauthor="), std::string::npos)
+        << parsed;
+    chmod(path("pics/locked").c_str(), 0755);
+}
+
 TEST_F(info_test, usage_errors_help_and_version) {
     struct usage_case {
         std::vector<std::string> args;
@@ -262,8 +332,8 @@ TEST_F(info_test, usage_errors_help_and_version) {
         std::string err;
     };
     const std::vector<usage_case> cases = {
-        {{}, 1, true, "tvsl-info: no file named (usage: tvsl-info [--json] FILE...)\n"},
-        {{"--json"}, 1, true, "tvsl-info: no file named (usage: tvsl-info [--json] FILE...)\n"},
+        {{}, 1, true, "tvsl-info: no file named (usage: tvsl-info [--json] [-r] FILE...)\n"},
+        {{"--json"}, 1, true, "tvsl-info: no file named (usage: tvsl-info [--json] [-r] FILE...)\n"},
         {{"--jsn", "REAL24.P2"}, 1, true, "tvsl-info: unknown option --jsn (tvsl-info --help lists them)\n"},
         {{"REAL24.P2", "-x"}, 1, true, "tvsl-info: unknown option -x (tvsl-info --help lists them)\n"},
         {{"--help"}, 0, false, ""},

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "tests/support.hpp"
@@ -90,6 +91,39 @@ TEST_F(info_syscall_test, one_read_of_at_most_120_bytes_a_file_and_no_write_or_o
     // "small" is found as SMALL.P2 by tvsl's rule; the directory and the FIFO are opened, seen and closed unread.
     EXPECT_EQ(opens_of["DIR.P2"], 1) << calls;
     EXPECT_EQ(opens_of["FIFO.P2"], 1) << calls;
+}
+
+// The walk opens each directory as a directory, without waiting, and each
+// subdirectory without going through a link; of the other entries only the
+// regular .P2 files are opened.
+TEST_F(info_syscall_test, the_walk_opens_directories_as_such_and_no_entry_it_passes_over) {
+    write("tree/a.P2", make_pic2({}));
+    write("tree/notes.txt", make_pic2({}));
+    write("tree/sub/b.p2", make_pic2({}));
+    ASSERT_EQ(mkfifo(path("tree/fifo.P2").c_str(), 0644), 0);
+    std::filesystem::create_symlink("..", path("tree/sub/up"));
+    const std::string calls = trace("-r tree");
+    EXPECT_EQ(status, 0) << calls;
+    const std::regex open_call(R"re(openat\(AT_FDCWD, "(tree[^"]*)", ([A-Z_|]+)(, \d+)?\)\s+= (-?\d+))re");
+    std::string opened;
+    std::istringstream in(calls);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, open_call)) continue;
+        // The flags in alphabetical order, whatever order strace prints them in.
+        std::set<std::string> flags;
+        std::istringstream named(m[2].str());
+        for (std::string flag; std::getline(named, flag, '|');) flags.insert(flag);
+        opened += m[1].str();
+        for (const std::string& flag : flags) opened += " " + flag;
+        opened += "\n";
+    }
+    const std::string file_flags = " O_CLOEXEC O_NOCTTY O_NONBLOCK O_RDONLY\n";
+    EXPECT_EQ(opened, "tree O_CLOEXEC O_DIRECTORY O_NOCTTY O_NONBLOCK O_RDONLY\n"
+                      "tree/a.P2" + file_flags +
+                      "tree/sub O_CLOEXEC O_DIRECTORY O_NOCTTY O_NOFOLLOW O_NONBLOCK O_RDONLY\n"
+                      "tree/sub/b.p2" + file_flags)
+        << calls;
 }
 
 }  // namespace

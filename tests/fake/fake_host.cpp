@@ -142,10 +142,13 @@ int host_open_read(const char* name) {
     return fake_host::open_as(name, false);
 }
 
-// Every file here is a regular file.
 look_open host_open_regular_read(const char* name, int& fd, std::int64_t& mtime_seconds) {
     if (fake_host::call(std::string("open_regular ") + name)) return look_open::failed;
     fd = fake_host::open_as(name, false);
+    if (fd == host_not_regular) {
+        fd = -1;
+        return look_open::not_regular;
+    }
     if (fd < 0) return look_open::missing;
     mtime_seconds = the_world.files.at(name).mtime;
     return look_open::opened;
@@ -255,6 +258,25 @@ bool host_set_file_time(int fd, const file_time& modified) {
     if (fake_host::call("set_file_time " + fake_host::name_of(fd))) return false;
     the_world.files.at(fake_host::name_of(fd)).mtime = modified.seconds;
     return true;
+}
+
+// The entries go out last name first, so that a walk that forgot to sort
+// them shows it.
+directory_list host_list_directory(const std::string& name, bool,
+                                   const std::function<void(const char* entry, entry_kind kind)>& take) {
+    if (fake_host::call("list " + name)) return directory_list::failed;
+    const auto it = the_world.files.find(name);
+    if (it == the_world.files.end() || !it->second.directory) return directory_list::not_directory;
+    const std::string prefix = name + "/";
+    for (auto entry = the_world.files.rbegin(); entry != the_world.files.rend(); ++entry) {
+        const std::string& path = entry->first;
+        if (!path.starts_with(prefix) || path.find('/', prefix.size()) != std::string::npos) continue;
+        const entry_kind kind = entry->second.directory ? entry_kind::directory
+                                : entry->second.regular ? entry_kind::regular
+                                                        : entry_kind::other;
+        take(path.c_str() + prefix.size(), kind);
+    }
+    return directory_list::listed;
 }
 
 void host_console_text(const char* text, std::size_t size) { the_world.out.append(text, size); }

@@ -14,6 +14,9 @@ struct file_entry {
     std::string bytes;
     std::int64_t mtime = 0;
     bool regular = true;  // false: a FIFO or device, which no open keeps
+    // A directory (not regular either): its entries are the files named
+    // after it and a slash.
+    bool directory = false;
 };
 
 struct world {

@@ -36,6 +36,10 @@
 # info_case: tvsl-info on a pipe, both builds; output, error lines and exit
 # status must be the same.
 #   label=TEXT          (required)  setup=FIXTURE (default: info_files)  args=WORDS
+#   separators=either   the names hold directories: Windows puts a backslash
+#                       between a directory and its entry where Linux puts a
+#                       slash, and at least one must be there; compared as
+#                       slashes
 #
 # turns_case: two runs of tvsl.exe on one file. The first is started, and
 # once it shows its prompt it holds the file; the second, started then, must
@@ -118,6 +122,9 @@ info_case label="lines" args="PIC.P2 SRC"
 info_case label="JSON and a missing file" args="--json PIC.P2 missing"
 # JSON is UTF-8 on every host: a name is not turned into Shift-JIS there.
 info_case label="JSON with a Japanese name" args="--json 絵.P2"
+# The walk: the same files in the same order, only regular .P2 files.
+info_case label="-r over a tree" setup=info_tree args="-r tree" separators=either
+info_case label="-r with a trailing slash, and a file" setup=info_tree args="--recursive tree/ tree/b.P2" separators=either
 
 # ---- On a console -------------------------------------------------------------------
 console_case label="console: texts in the terminal's encoding, colours, the same file" setup=pic args="PIC a" \

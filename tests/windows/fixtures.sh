@@ -34,3 +34,11 @@ japanese_pic() { pic 絵.P2; }
 hangul_pic() { pic 한.P2; }
 # What every tvsl-info case starts from.
 info_files() { pic; pic SRC.P2; pic 絵.P2; }
+# A tree for the walk: Pic2 files at three depths, a directory named *.P2,
+# names to pass over, and a .P2 file that is not Pic2 (status 2).
+info_tree() {
+  mkdir -p tree/sub/deeper tree/dir.P2 tree/empty
+  pic tree/b.P2; pic tree/A.p2; pic tree/sub/c.P2; pic tree/sub/deeper/d.P2; pic tree/dir.P2/inner.P2
+  pic tree/notes.txt; pic tree/x.P2.bak; pic tree/sub/P2
+  printf 'no magic' > tree/text.P2
+}

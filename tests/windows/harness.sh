@@ -223,8 +223,8 @@ same_files() {
 
 # ---- tvsl-info: the same lines, JSON, status and error lines ----------------------
 info_case() {
-  local label="" setup=info_files args=""
-  start_case info_case "label setup args" "$@" || return 0
+  local label="" setup=info_files args="" separators=""
+  start_case info_case "label setup args separators" "$@" || return 0
   local words=()
   shell_words words "$args"
   local d=$tmp/info
@@ -240,6 +240,10 @@ info_case() {
     exit "${PIPESTATUS[0]}")
   status_windows=$?
   set -e
+  if [ "$separators" = either ]; then
+    grep -q '\\' "$d/out.windows" || fail "tvsl-info $label: no backslash in the Windows names"
+    for out in out err; do tr '\\' / < "$d/$out.windows" > "$d/$out.slashes" && mv "$d/$out.slashes" "$d/$out.windows"; done
+  fi
   [ "$status_linux" = "$status_windows" ] || fail "tvsl-info $label: status $status_windows, Linux $status_linux"
   cmp -s "$d/out.linux" "$d/out.windows" || fail "tvsl-info $label: output differs"
   cmp -s "$d/err.linux" "$d/err.windows" || fail "tvsl-info $label: error lines differ"
