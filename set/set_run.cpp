@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "header/p2_walk.hpp"
 #include "platform/host.hpp"
 #include "set/edit_plan.hpp"
 #include "set/file_edit.hpp"
@@ -45,8 +46,20 @@ int tvsl_set_main(int argc, char** argv) {
     run_counts counts;
     begin_report(style);
     set_name_walk walk;
+    std::string given_name;
     while (const char* given = next_set_file_name(argc, argv, walk)) {
-        report_file(style, given, edit_file(given, plan, options.dry_run), counts);
+        if (!options.recursive) {
+            report_file(style, given, edit_file(given, plan, options.dry_run), counts);
+            continue;
+        }
+        // A directory named stands for the Pic2 files below it; each is
+        // opened and checked as a name given would be. One that could not
+        // be read is a failure beside them.
+        given_name.assign(given);
+        walk_p2_files(given_name, true, [&](const std::string& name, const char* why) {
+            const file_result result = why != nullptr ? file_result{why, 0} : edit_file(name.c_str(), plan, options.dry_run);
+            report_file(style, name.c_str(), result, counts);
+        });
     }
     end_report(style, counts);
     return counts.failed == 0 ? 0 : 2;

@@ -250,6 +250,7 @@ struct set_run {
     std::string name;
     std::vector<std::string> args;
     std::vector<set_row> rows;  // one for every host call of the run, in order
+    std::vector<std::string> targets = {"A.P2", "B.P2"};
 };
 
 // The calls of one file edited in place, and what failing each leaves.
@@ -319,6 +320,15 @@ std::vector<set_run> set_runs() {
                   {"getenv PIC_USER", -1, "", file_state::all_done},
                   {"convert", 1, "tvsl-set: PIC_USER" + no_shift_jis, file_state::untouched}},
                  edit_calls("A.P2"), edit_calls("B.P2")})},
+        // A directory that cannot be listed is one failure, and the walk
+        // goes on beside it.
+        {"walk",
+         {"-r", "--aspect", "1:1", "top"},
+         joined({{{"list top", 2, "tvsl-set: top: cannot be read\n", file_state::untouched}},
+                 edit_calls("top/A.P2"),
+                 {{"list top/sub", 2, "tvsl-set: top/sub: cannot be read\n", file_state::untouched}},
+                 edit_calls("top/sub/B.P2")}),
+         {"top/A.P2", "top/sub/B.P2"}},
     };
 }
 
@@ -335,6 +345,18 @@ void set_up_set_world(fake_host::world& w) {
     w.files["A.P2"] = {make_pic2(a), jst(2001, 2, 3, 4, 5, 6)};
     w.files["B.P2"] = {make_pic2(b, 10), jst(2002, 3, 4, 5, 6, 8)};
     w.files["SRC.P2"] = {make_pic2(source), 1100000000};
+    // A tree for the walk, with a file and a FIFO that it passes over.
+    fake_host::file_entry directory;
+    directory.regular = false;
+    directory.directory = true;
+    fake_host::file_entry fifo;
+    fifo.regular = false;
+    w.files["top"] = directory;
+    w.files["top/sub"] = directory;
+    w.files["top/A.P2"] = w.files["A.P2"];
+    w.files["top/sub/B.P2"] = w.files["B.P2"];
+    w.files["top/notes.txt"] = w.files["A.P2"];
+    w.files["top/fifo.P2"] = fifo;
     w.env = {{"PIC_USER", "picuser"}, {"USER", "login"}};
 }
 
@@ -358,11 +380,15 @@ TEST(fault_injection, every_host_call_of_tvsl_set_fails_as_that_file_alone) {
             const int status = fake_host::run_set(run.args);
             EXPECT_EQ(w.err, row.err) << where;
             EXPECT_EQ(status, row.status < 0 ? 0 : row.status) << where;
-            EXPECT_EQ(w.files.at("SRC.P2").bytes, before.files.at("SRC.P2").bytes) << where;
+            for (const char* other : {"SRC.P2", "top/notes.txt"}) {
+                EXPECT_EQ(w.files.at(other).bytes, before.files.at(other).bytes) << where << " " << other;
+            }
             if (row.status < 0) continue;
             const bool json = run.args[0] == "--json";
-            for (const std::string name : {"A.P2", "B.P2"}) {
-                const bool concerned = row.status == 1 || row.call.ends_with(" " + name);
+            // The file or the directory the failing call was about.
+            const std::string object = row.call.substr(row.call.find(' ') + 1);
+            for (const std::string& name : run.targets) {
+                const bool concerned = row.status == 1 || object == name || name.starts_with(object + "/");
                 const file_state state = concerned ? row.state : file_state::all_done;
                 const fake_host::file_entry& after = w.files.at(name);
                 const fake_host::file_entry& old = before.files.at(name);

@@ -507,6 +507,52 @@ TEST_F(set_test, options_come_before_or_after_the_names_until_the_double_dash) {
     }
 }
 
+// -r: a directory named stands for the files named *.P2 (any case) below
+// it, in byte order; everything else in the tree is left alone, a part
+// that cannot be read is one failure, and names given beside it are used
+// as given.
+TEST_F(set_test, a_walk_edits_the_pic2_files_of_a_tree_and_leaves_everything_else_alone) {
+    const bytes file = make_pic2({});
+    const std::vector<std::string> walked = {"top/A.P2", "top/b.p2", "top/dir.P2/E.P2", "top/sub/C.P2",
+                                             "top/sub/deeper/D.p2"};
+    const std::vector<std::string> left_alone = {"top/notes.txt", "top/x.P2.bak", "top/locked/F.P2", "top/sub.P2x"};
+    for (const std::string& name : walked) put(name, file, 1000000000);
+    for (const std::string& name : left_alone) put(name, file, 1000000000);
+    put("top/bad.P2", "no Pic2 file, though its name says so", 1000000000);
+    put("given.txt", file, 1000000000);
+    ASSERT_EQ(mkfifo(path("top/fifo.P2").c_str(), 0644), 0);
+    std::filesystem::create_directory_symlink("sub", path("top/link"));
+    chmod(path("top/locked").c_str(), 0);
+    if (geteuid() == 0) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+            ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+        }
+    }
+    run_options options;
+    options.program = TVSL_SET_BINARY;
+    options.args = {"--title", "walked", "-r", "top", "given.txt"};
+    options.unprivileged = true;
+    const run_result r = run(options);
+    EXPECT_EQ(r.err,
+              "tvsl-set: top/bad.P2: not a Pic2 file\n"
+              "tvsl-set: top/locked: permission denied\n");
+    EXPECT_EQ(r.out, "tvsl-set: 6 files edited, 2 failed\n");
+    EXPECT_EQ(r.status, 2);
+    const bytes edited = with_title(file, "walked");
+    for (const std::string& name : walked) EXPECT_EQ(read(name), edited) << name;
+    EXPECT_EQ(read("given.txt"), edited);
+    chmod(path("top/locked").c_str(), 0755);
+    for (const std::string& name : left_alone) EXPECT_EQ(image(name), (file_image{file, 1000000000, 0})) << name;
+
+    // The names in JSON are the walk's.
+    options.args = {"--json", "--dry-run", "--number", "5", "--recursive", "top/sub"};
+    const run_result json = run(options);
+    EXPECT_EQ(parsed_json(json.out),
+              "file=\"top/sub/C.P2\"\ndry_run=true\nchanged=[\"work_number\"]\n"
+              "file=\"top/sub/deeper/D.p2\"\ndry_run=true\nchanged=[\"work_number\"]\n");
+    EXPECT_EQ(json.status, 0);
+}
+
 bool still_running(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
 
 std::string numbered(int i, const char* extension) {
