@@ -8,6 +8,9 @@ set(tvsl_programs tvsl)
 if(TARGET tvsl-info)
   list(APPEND tvsl_programs tvsl-info)
 endif()
+if(TARGET tvsl-set)
+  list(APPEND tvsl_programs tvsl-set)
+endif()
 
 if(TVSL_STATIC_CXX_RUNTIME AND NOT TVSL_STATIC)
   foreach(program IN LISTS tvsl_programs)
@@ -76,7 +79,13 @@ stamp, or copies them from another Pic2 file, and sets the file's date from
 the header. It reads and writes the header only, never the image data.
 The texts are Shift-JIS, converted to and from a UTF-8 locale.
 .
-tvsl-info shows the fields of Pic2 headers, as text or as JSON.")
+tvsl-info shows the fields of Pic2 headers, as text or as JSON.
+.
+tvsl-set edits the headers of many files in one run, for scripts: plain
+output, a dry run and a JSON result.")
+if(NOT TARGET tvsl-set)
+  string(REGEX REPLACE "\n\\.\ntvsl-set[^.]*\\.$" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+endif()
 if(TARGET tvsl-info)
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor and viewer of the headers of Pic2 graphic files")
 else()
