@@ -41,12 +41,24 @@
 #                       slash, and at least one must be there; compared as
 #                       slashes
 #
-# turns_case: two runs of tvsl.exe on one file. The first is started, and
+# set_case: tvsl-set on a pipe, both builds on the same files; output,
+# error lines, exit status and every file's name, size, date and bytes must
+# be the same. Names are written as they are given or found, so cases that
+# print a name keep it ASCII (JSON is UTF-8 on both sides).
+#   label=TEXT          (required)  setup=FIXTURE (default: pic)  args=WORDS
+#   locale=c|utf8       as for tvsl_case: the Linux side's locale
+#   user=nobody         as for tvsl_case
+#   env=WORDS           NAME=value on both sides, NAME alone removed;
+#                       both sides start from PIC_USER=tester USER=tester
+#   separators=either   as for info_case
+#
+# turns_case: two runs on one file. The first, of tvsl.exe, is started, and
 # once it shows its prompt it holds the file; the second, started then, must
 # still be waiting two seconds later; then the first gets its typed input,
 # and both must end with status 0.
 #   label=TEXT  setup=FIXTURE (default: pic)  first=WORDS  prompt=TEXT
 #   typed=TEXT (through printf %b)  second=WORDS
+#   second_program=tvsl|tvsl-set   what the second run runs (default: tvsl)
 #   title=TEXT          PIC.P2's title field is TEXT in Shift-JIS, padded with blanks
 #   aspect=X:Y          PIC.P2's aspect ratio words are X and Y
 #
@@ -125,6 +137,28 @@ info_case label="JSON with a Japanese name" args="--json 絵.P2"
 # The walk: the same files in the same order, only regular .P2 files.
 info_case label="-r over a tree" setup=info_tree args="-r tree" separators=either
 info_case label="-r with a trailing slash, and a file" setup=info_tree args="--recursive tree/ tree/b.P2" separators=either
+
+# ---- tvsl-set -----------------------------------------------------------------------
+set_case label="fields on two files at once" setup=pic_and_source \
+  args="--aspect 13:9 --title Spring --number 300 --author-from-env PIC.P2 SRC.P2"
+set_case label="a Japanese title cut at a whole character, a subtitle cut at 8 bytes" locale=utf8 \
+  args="--title aあいうえおかきくけこさしすせそ --subtitle サブタイトル PIC.P2"
+set_case label="a copy with fields that win over it" setup=pic_and_source \
+  args="--copy-from SRC.P2 --title Mine --stamp noon PIC.P2"
+set_case label="the stamp from the file's date" setup=dated_pic args="--stamp file-date PIC.P2"
+set_case label="the stamp from a date, the file's date kept" args="--stamp 1996-03-03T21:30:01 --file-date keep PIC.P2"
+set_case label="failing files beside a good one" setup=set_mixed \
+  args="--aspect 4:3 PIC.P2 missing.P2 BAD.P2 DIR.P2 SHORT.P2 OLD.P2 --stamp file-date"
+set_case label="a file that cannot be opened for writing" setup=read_only_pic user=nobody args="--title T PIC.P2"
+set_case label="a dry run" setup=pic_and_source args="--dry-run --title T --number 5 PIC.P2 SRC.P2 missing"
+set_case label="JSON with a Japanese name" setup=japanese_pic locale=utf8 args="--json --title T 絵.P2 missing"
+set_case label="-r over a tree" setup=info_tree args="-r --aspect 1:1 tree" separators=either
+set_case label="a usage error touches nothing" args="PIC.P2 --aspect 3:2"
+set_case label="a text Shift-JIS lacks is a usage error" locale=utf8 args="--title 😀 PIC.P2"
+set_case label="nothing to change" args="PIC.P2"
+set_case label="--version" args="--version"
+turns_case label="tvsl-set waits for a tvsl run that holds the file" setup=pic first="PIC W" prompt=">> " \
+  typed='Waited\n' second="--aspect 4:3 PIC.P2" second_program=tvsl-set title=Waited aspect=4:3
 
 # ---- On a console -------------------------------------------------------------------
 console_case label="console: texts in the terminal's encoding, colours, the same file" setup=pic args="PIC a" \

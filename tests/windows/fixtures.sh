@@ -40,5 +40,14 @@ info_tree() {
   mkdir -p tree/sub/deeper tree/dir.P2 tree/empty
   pic tree/b.P2; pic tree/A.p2; pic tree/sub/c.P2; pic tree/sub/deeper/d.P2; pic tree/dir.P2/inner.P2
   pic tree/notes.txt; pic tree/x.P2.bak; pic tree/sub/P2
-  printf 'no magic' > tree/text.P2
+  printf 'no magic' > tree/text.P2 && touch -d @1000000000 tree/text.P2
+}
+# Files for tvsl-set to fail on beside a good one: not Pic2, a directory,
+# a header cut short, a date before 1980.
+set_mixed() {
+  pic
+  not_pic2 && mv PIC.P2 BAD.P2 && pic
+  mkdir DIR.P2
+  head -c 100 "$root/samples/SAMPLE.P2" > SHORT.P2 && touch -d @1000000000 SHORT.P2
+  pic OLD.P2 && touch -d '1975-05-05 12:00:00 +0900' OLD.P2
 }

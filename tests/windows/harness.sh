@@ -19,6 +19,8 @@ harness_start() {
   cp "$2/tvsl.exe" "$tmp/tvsl.exe"
   cp "$1/tvsl-info" "$tmp/tvsl-info"
   cp "$2/tvsl-info.exe" "$tmp/tvsl-info.exe"
+  cp "$1/tvsl-set" "$tmp/tvsl-set"
+  cp "$2/tvsl-set.exe" "$tmp/tvsl-set.exe"
   export WINEDEBUG=-all
   unset DISPLAY WAYLAND_DISPLAY
   # The default prefix is made by the first case that runs wine.
@@ -250,17 +252,62 @@ info_case() {
   case_done "tvsl-info $label (status $status_linux)"
 }
 
+# ---- tvsl-set: the same files, output, error lines and status ---------------------
+set_case() {
+  local label="" setup=pic args="" locale=c user="" env="" separators=""
+  start_case set_case "label setup args locale user env separators" "$@" || return 0
+  case $locale in c) locale=C ;; utf8) locale=C.UTF-8 ;; *) fail "$label: locale=$locale (c or utf8)"; return 0 ;; esac
+  case $user in "" | nobody) ;; *) fail "$label: user=$user (nobody or none)"; return 0 ;; esac
+  local words=() env_words=() environment_both
+  shell_words words "$args"
+  shell_words env_words "$env"
+  mapfile -t environment_both < <(environment PIC_USER=tester USER=tester "${env_words[@]}")
+  local d=$tmp/set
+  fresh_sides "$d" "$setup" || return 0
+  local as=() prefix=$tmp/prefix home=$tmp
+  if [ "$user" = nobody ] && [ ${#unprivileged[@]} -gt 0 ]; then
+    as=("${unprivileged[@]}") prefix=$tmp/nobody/prefix home=$tmp/nobody
+  fi
+  local status_linux status_windows
+  set +e
+  (cd "$d/linux" && "${as[@]}" env -i LC_ALL=$locale TZ=UTC "${environment_both[@]}" \
+      timeout 20 "$tmp/tvsl-set" "${words[@]}" </dev/null 2>"$d/err.linux" | cat > "$d/out.linux"
+    exit "${PIPESTATUS[0]}")
+  status_linux=$?
+  (cd "$d/windows" && "${as[@]}" env -i PATH=/usr/bin:/bin HOME="$home" WINEPREFIX="$prefix" WINEDEBUG=-all \
+      LC_ALL=C.UTF-8 TZ=America/New_York "${environment_both[@]}" \
+      timeout 60 wine "$tmp/tvsl-set.exe" "${words[@]}" </dev/null 2>"$d/err.windows" | cat > "$d/out.windows"
+    exit "${PIPESTATUS[0]}")
+  status_windows=$?
+  set -e
+  if [ "$separators" = either ]; then
+    grep -q '\\' "$d/out.windows" "$d/err.windows" || fail "tvsl-set $label: no backslash in the Windows names"
+    for out in out err; do tr '\\' / < "$d/$out.windows" > "$d/$out.slashes" && mv "$d/$out.slashes" "$d/$out.windows"; done
+  fi
+  [ "$status_linux" = "$status_windows" ] || fail "tvsl-set $label: status $status_windows, Linux $status_linux"
+  cmp -s "$d/out.linux" "$d/out.windows" || {
+    fail "tvsl-set $label: output differs"
+    diff "$d/out.linux" "$d/out.windows" | head -10 || true
+  }
+  cmp -s "$d/err.linux" "$d/err.windows" || {
+    fail "tvsl-set $label: error lines differ"
+    diff "$d/err.linux" "$d/err.windows" | head -10 || true
+  }
+  same_files "tvsl-set $label" "$d"
+  case_done "tvsl-set $label (status $status_linux)"
+}
+
 # ---- Two runs of tvsl.exe on one file ----------------------------------------------
-wine_in_turns() {  # wine_in_turns OUTPUT ARGS...: a run in the current folder
-  local output=$1; shift
+wine_in_turns() {  # wine_in_turns OUTPUT PROGRAM ARGS...: a run in the current folder
+  local output=$1 program=$2; shift 2
   env -i PATH=/usr/bin:/bin HOME="$tmp" WINEPREFIX="$tmp/prefix" WINEDEBUG=-all LC_ALL=C.UTF-8 \
-    timeout 60 wine "$tmp/tvsl.exe" "$@" 2>/dev/null | cat > "$output"
+    timeout 60 wine "$tmp/$program.exe" "$@" 2>/dev/null | cat > "$output"
   exit "${PIPESTATUS[0]}"
 }
 
 turns_case() {
-  local label="" setup=pic first="" prompt="" typed="" second="" title="" aspect=""
-  start_case turns_case "label setup first prompt typed second title aspect" "$@" || return 0
+  local label="" setup=pic first="" prompt="" typed="" second="" second_program=tvsl title="" aspect=""
+  start_case turns_case "label setup first prompt typed second second_program title aspect" "$@" || return 0
   [ -n "$prompt" ] || { fail "$label: no prompt"; return 0; }
   local first_words=() second_words=()
   shell_words first_words "$first"
@@ -270,7 +317,7 @@ turns_case() {
   (cd "$turns" && $setup) || { fail "$label: setup $setup"; return 0; }
   mkfifo "$turns/keys"
   : > "$out/first"
-  (cd "$turns" && wine_in_turns "$out/first" "${first_words[@]}" < keys) & local first_run=$!
+  (cd "$turns" && wine_in_turns "$out/first" tvsl "${first_words[@]}" < keys) & local first_run=$!
   exec 7> "$turns/keys"
   local _
   for _ in $(seq 300); do
@@ -278,7 +325,7 @@ turns_case() {
     sleep 0.1
   done
   grep -qF -- "$prompt" "$out/first" || fail "$label: the first run did not show its prompt"
-  (cd "$turns" && wine_in_turns "$out/second" "${second_words[@]}" < /dev/null) & local second_run=$!
+  (cd "$turns" && wine_in_turns "$out/second" "$second_program" "${second_words[@]}" < /dev/null) & local second_run=$!
   sleep 2
   kill -0 "$second_run" 2>/dev/null || fail "$label: the second run did not wait for the first"
   printf '%b' "$typed" >&7
