@@ -287,7 +287,8 @@ TEST_F(set_test, the_options_edit_as_tvsl_letters_do) {
         std::vector<std::string> args = c.set;
         args.push_back("set.P2");
         const run_result by_set = set(args, {"LC_ALL=C.UTF-8"});
-        const std::string label = c.set[0] + " " + c.set[1];
+        std::string label;
+        for (const std::string& option : c.set) label += option + " ";
         EXPECT_EQ(by_tvsl.status, 0) << label;
         EXPECT_EQ(by_set.status, 0) << label << by_set.err;
         EXPECT_EQ(read("set.P2"), read("tvsl.P2")) << label;

@@ -35,8 +35,10 @@ protected:
             if (!started && ((line.starts_with("openat(AT_FDCWD, \"") && line[18] != '/') ||
                              line.starts_with("write(") || line.starts_with("exit_group")))
                 started = true;
+            // Memory and the sanitizers' signal stack are no file's business;
             // strace pads the result to a column.
-            if (started) calls.push_back(std::regex_replace(line, std::regex("\\) +="), ") ="));
+            if (started && !std::regex_search(line, std::regex("^(mmap|munmap|brk|mprotect|madvise|sigaltstack)\\(")))
+                calls.push_back(std::regex_replace(line, std::regex("\\) +="), ") ="));
         }
         return calls;
     }
