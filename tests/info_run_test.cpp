@@ -218,12 +218,15 @@ TEST_F(info_test, a_name_is_used_as_given_else_as_tvsl_finds_it) {
     EXPECT_EQ(r.out, real24_lines + "\n" + copy_lines + "\n" + raw15_lines);
 }
 
-TEST_F(info_test, statuses_of_good_missing_directory_fifo_and_not_pic2_names) {
+TEST_F(info_test, statuses_of_good_missing_directory_fifo_socket_and_not_pic2_names) {
     std::filesystem::create_directory(path("dir.P2"));
     ASSERT_EQ(mkfifo(path("pipe.P2").c_str(), 0644), 0);
+    make_socket("SOCK.P2");
     write("text.P2", "plain text, no magic\n");
     write("lower.P2", "p2dt" + fixture("REAL24.P2").substr(4));
-    const std::vector<std::string> names = {"REAL24.P2", "missing", "dir.P2", "pipe.P2", "text.P2", "lower.P2", "RAW15.P2"};
+    // "sock" leads to SOCK.P2 by tvsl's rule, which must not take it for missing.
+    const std::vector<std::string> names = {"REAL24.P2", "missing", "dir.P2", "pipe.P2", "SOCK.P2", "sock",
+                                            "text.P2", "lower.P2", "RAW15.P2"};
 
     const run_result lines = info(names, {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(lines.status, 2);
@@ -232,6 +235,8 @@ TEST_F(info_test, statuses_of_good_missing_directory_fifo_and_not_pic2_names) {
               "tvsl-info: missing: no such file\n"
               "tvsl-info: dir.P2: not a regular file\n"
               "tvsl-info: pipe.P2: not a regular file\n"
+              "tvsl-info: SOCK.P2: not a regular file\n"
+              "tvsl-info: SOCK.P2: not a regular file\n"
               "tvsl-info: text.P2: not a Pic2 file\n"
               "tvsl-info: lower.P2: not a Pic2 file\n");
 
@@ -242,7 +247,8 @@ TEST_F(info_test, statuses_of_good_missing_directory_fifo_and_not_pic2_names) {
     EXPECT_EQ(json.err, lines.err);
     const std::string parsed = parsed_json(json.out);
     for (const char* object : {"file=\"missing\"\nerror=\"no such file\"\n", "file=\"dir.P2\"\nerror=\"not a regular file\"\n",
-                               "file=\"pipe.P2\"\nerror=\"not a regular file\"\n", "file=\"text.P2\"\nerror=\"not a Pic2 file\"\n",
+                               "file=\"pipe.P2\"\nerror=\"not a regular file\"\n", "file=\"SOCK.P2\"\nerror=\"not a regular file\"\n",
+                               "file=\"text.P2\"\nerror=\"not a Pic2 file\"\n",
                                "file=\"lower.P2\"\nerror=\"not a Pic2 file\"\n"})
         EXPECT_NE(parsed.find(object), std::string::npos) << object << parsed;
     EXPECT_NE(parsed.find("file=\"RAW15.P2\"\nauthor=\"raw\""), std::string::npos) << parsed;

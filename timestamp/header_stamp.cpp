@@ -26,17 +26,19 @@ std::int32_t day_number(int year, int month, int day) {
 }
 
 calendar_time stamp_to_calendar(std::uint32_t seconds) {
-    std::uint32_t s = seconds + static_cast<std::uint32_t>(JST_OFFSET_SECONDS);
+    // In 64 bits: the stamp's last nine hours lie past 2^32 once UTC+9 is
+    // added, on 2106-02-07, and must not wrap round to 1970.
+    std::uint64_t s = std::uint64_t{seconds} + static_cast<std::uint64_t>(JST_OFFSET_SECONDS);
     int year = 1970;
     for (;;) {
-        const std::uint32_t length = is_leap_year(year) ? 31622400u : 31536000u;
+        const std::uint64_t length = is_leap_year(year) ? 31622400u : 31536000u;
         if (s < length) break;
         s -= length;
         ++year;
     }
     int month = 1;
     for (;;) {
-        const std::uint32_t length = days_in_month(year, month) * seconds_per_day;
+        const std::uint64_t length = std::uint64_t{days_in_month(year, month)} * seconds_per_day;
         if (s < length) break;
         s -= length;
         ++month;

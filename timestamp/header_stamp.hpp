@@ -24,7 +24,11 @@ bool is_leap_year(int year);
 // Days of the Gregorian calendar with 0001-01-01 as day 1. A day past its
 // month's end runs on into the next month.
 std::int32_t day_number(int year, int month, int day);
+// Every stamp reads as the time it is in UTC+9, from 1970-01-01 09:00:00
+// up to 2106-02-07 15:28:15.
 calendar_time stamp_to_calendar(std::uint32_t seconds);
+// Modulo 2^32, like the header's unsigned field: a time outside that range
+// does not come back from stamp_to_calendar as itself.
 std::uint32_t calendar_to_stamp(const calendar_time& c);
 
 // Decides the header's new time stamp from the D and X letters. False when
