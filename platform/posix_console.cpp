@@ -1,5 +1,6 @@
 // The POSIX host's console output: collected in a buffer and written to
 // standard output at the latest when the process ends or before it waits.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,24 +14,37 @@
 
 namespace {
 
-
 char console_buffer[8192];
 std::size_t console_used = 0;
 
-void write_fully(int fd, const char* bytes, std::size_t size) {
+// Looked at before main runs, so before any open can be given descriptor 1.
+const bool output_closed_at_start = fcntl(STDOUT_FILENO, F_GETFD) < 0 && errno == EBADF;
+// The first error of a write to standard output; 0 while none failed.
+int output_error = 0;
+
+// 0, or the error that stopped the write.
+int write_fully(int fd, const char* bytes, std::size_t size) {
     while (size > 0) {
         const ssize_t n = write(fd, bytes, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
         bytes += n;
         size -= static_cast<std::size_t>(n);
     }
+    return 0;
+}
+
+void write_output(const char* bytes, std::size_t size) {
+    if (size == 0) return;
+    const int error = output_closed_at_start ? EBADF : write_fully(STDOUT_FILENO, bytes, size);
+    if (output_error == 0) output_error = error;
 }
 
 void console_append(const char* bytes, std::size_t size) {
     if (console_used + size > sizeof console_buffer) host_console_flush();
     if (size > sizeof console_buffer) {
-        write_fully(STDOUT_FILENO, bytes, size);
+        write_output(bytes, size);
         return;
     }
     std::memcpy(console_buffer + console_used, bytes, size);
@@ -91,10 +105,16 @@ void host_console_raw(const char* bytes, std::size_t size) { console_append(byte
 void host_console_utf8(const char* bytes, std::size_t size) { console_append(bytes, size); }
 
 void host_console_flush() {
-    write_fully(STDOUT_FILENO, console_buffer, console_used);
+    write_output(console_buffer, console_used);
     console_used = 0;
 }
 
+bool host_console_output_kept(std::string& why) {
+    host_console_flush();
+    if (output_error == 0) return true;
+    why = std::strerror(output_error);
+    return false;
+}
 
 void host_error_line(const char* text, std::size_t size) {
     host_console_flush();
