@@ -1,9 +1,9 @@
-// Compiled with the execution character set CP932.
 #include "header/block.hpp"
 
 #include <cstring>
 
-#include "driver/console.hpp"
+#include "console/console.hpp"
+#include "console/texts.hpp"
 #include "platform/host.hpp"
 
 long read_header(int fd, pic2_header& block) {
@@ -22,15 +22,11 @@ bool is_pic2_block(const pic2_header& block, long count_read) {
 }
 
 void require_pic2_block(const pic2_header& block, long count_read) {
-    if (is_pic2_block(block, count_read)) return;
-    print_line("\n\033[31mＰｉｃ２のファイルではありません。\n");
-    end_run(255);
+    if (!is_pic2_block(block, count_read)) fail(text_not_pic2);
 }
 
 void close_or_end_run(int fd) {
-    if (host_close(fd)) return;
-    print_line("\n\033[31mFail : File close!!");
-    end_run(255);
+    if (!host_close(fd)) fail(text_fail_close);
 }
 
 long write_header(int fd, const pic2_header& block) {

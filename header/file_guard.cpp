@@ -1,11 +1,10 @@
 #include "header/file_guard.hpp"
 
-#include "driver/console.hpp"
+#include "console/console.hpp"
+#include "console/texts.hpp"
 
 void lock_or_end_run(int fd, lock_kind kind) {
-    if (host_lock(fd, kind)) return;
-    print_line("\n\033[31mFail : File lock.");
-    end_run(255);
+    if (!host_lock(fd, kind)) fail(text_fail_lock);
 }
 
 bool same_file_as_kept(int opened, int kept) { return opened >= 0 && host_same_file(opened, kept); }
@@ -17,7 +16,4 @@ bool still_the_file_read(int opened, int kept, const pic2_header& as_read, long 
     return count_now == count_read && now == as_read;
 }
 
-void end_file_changed() {
-    print_line("\n\033[31mFail : The file has changed.");
-    end_run(255);
-}
+void end_file_changed() { fail(text_fail_changed); }

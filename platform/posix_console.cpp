@@ -77,6 +77,20 @@ void console_append_as_utf8(const char* text, std::size_t size) {
 
 }  // namespace
 
+namespace {
+
+bool colour_wanted = true;
+
+}  // namespace
+
+void host_start() {
+    start_encoding();
+    const char* no_color = std::getenv("NO_COLOR");
+    colour_wanted = no_color == nullptr || *no_color == '\0';
+}
+
+bool host_colour_wanted() { return colour_wanted; }
+
 void host_exit(int status) {
     host_console_flush();
     std::exit(status);

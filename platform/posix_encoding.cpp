@@ -156,7 +156,7 @@ bool same_ascii_ignoring_case(const char* a, const char* b) {
 }
 
 
-void host_start() {
+void start_encoding() {
     host_codeset = nullptr;
     if (!encoding_from_locale_name(ctype_locale_name(), encoding)) encoding = encoding_from_c_library();
 }
