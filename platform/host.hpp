@@ -122,10 +122,9 @@ void host_console_raw(const char* bytes, std::size_t size);
 void host_console_utf8(const char* bytes, std::size_t size);
 void host_console_flush();
 // Flushes, then tells whether everything sent to standard output reached
-// it. False when a write failed (a full disk, a broken device) or standard
-// output was not open when the process started (nothing is written then,
-// not even to a file that took its place); `why` then holds what the host
-// said, in English. tvsl-info asks; tvsl's console does as it always did.
+// it. False when a write failed (a full disk, a broken device, a standard
+// output that is not open); `why` then holds what the host said, in
+// English. tvsl-info asks; tvsl's console does as it always did.
 bool host_console_output_kept(std::string& why);
 // One line on standard error, after what the console holds so far.
 void host_error_line(const char* text, std::size_t size);

@@ -1,6 +1,5 @@
 // The POSIX host's console output: collected in a buffer and written to
 // standard output at the latest when the process ends or before it waits.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,9 +16,8 @@ namespace {
 char console_buffer[8192];
 std::size_t console_used = 0;
 
-// Looked at before main runs, so before any open can be given descriptor 1.
-const bool output_closed_at_start = fcntl(STDOUT_FILENO, F_GETFD) < 0 && errno == EBADF;
-// The first error of a write to standard output; 0 while none failed.
+// The first error of a write to standard output; 0 while none failed. A
+// standard output closed from the start shows as EBADF.
 int output_error = 0;
 
 // 0, or the error that stopped the write.
@@ -37,7 +35,7 @@ int write_fully(int fd, const char* bytes, std::size_t size) {
 
 void write_output(const char* bytes, std::size_t size) {
     if (size == 0) return;
-    const int error = output_closed_at_start ? EBADF : write_fully(STDOUT_FILENO, bytes, size);
+    const int error = write_fully(STDOUT_FILENO, bytes, size);
     if (output_error == 0) output_error = error;
 }
 

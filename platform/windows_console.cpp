@@ -27,21 +27,9 @@ std::size_t bytes_used = 0;
 wchar_t wide_buffer[4096];
 std::size_t wide_used = 0;
 
-// Looked at before main runs, before anything can put another handle in
-// its place: a process started without standard output.
-const bool output_missing_at_start = [] {
-    const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
-    return handle == nullptr || handle == INVALID_HANDLE_VALUE;
-}();
-// The first error of a write to standard output; 0 while none failed.
+// The first error of a write to standard output; 0 while none failed. A
+// process started without standard output shows as an invalid handle.
 DWORD output_error = 0;
-
-// True when the write can go ahead; else the loss is noted.
-bool output_there() {
-    if (!output_missing_at_start) return true;
-    if (output_error == 0) output_error = ERROR_INVALID_HANDLE;
-    return false;
-}
 
 // A write that took nothing without saying why is a failure too.
 void note_output_error(bool call_failed) {
@@ -50,7 +38,6 @@ void note_output_error(bool call_failed) {
 }
 
 void write_bytes_fully(const char* bytes, std::size_t size) {
-    if (size == 0 || !output_there()) return;
     while (size > 0) {
         DWORD written = 0;
         const DWORD chunk = size > 0x10000 ? 0x10000 : static_cast<DWORD>(size);
@@ -65,7 +52,6 @@ void write_bytes_fully(const char* bytes, std::size_t size) {
 }
 
 void write_console_fully(const wchar_t* text, std::size_t size) {
-    if (size == 0 || !output_there()) return;
     while (size > 0) {
         DWORD written = 0;
         const DWORD chunk = size > 0x4000 ? 0x4000 : static_cast<DWORD>(size);
