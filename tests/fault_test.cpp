@@ -435,6 +435,7 @@ TEST(fault_injection, every_host_call_of_a_walk_fails_as_that_directory_or_file_
         {"open_regular top/sub/c.P2", "tvsl-info: top/sub/c.P2: cannot be opened\n", {"top/A.P2", "top/b.p2"}},
         {"read top/sub/c.P2", "tvsl-info: top/sub/c.P2: cannot be read\n", {"top/A.P2", "top/b.p2"}},
         {"close top/sub/c.P2", "", all},
+        {"output_kept", "tvsl-info: standard output: lost\n", all},
     };
     fake_host::world& w = fake_host::current();
     const auto set_up_tree = [&w] {
