@@ -8,6 +8,7 @@
  * header's stamp, rounded down to an even second), so both leave the same
  * files. A failure is one line on standard error; the count goes to standard
  * output at the end. Linked statically. */
+#include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -23,8 +24,10 @@ static uint32_t u32(const unsigned char* b, int at) {
 static int edit_open_file(int fd, const char* name) {
     unsigned char block[120], again[120];
     struct stat st, named;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flock(fd, LOCK_EX) != 0) return 0;
-    if (pread(fd, block, sizeof block, 0) != (ssize_t)sizeof block || memcmp(block, "P2DT", 4) != 0) return 0;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    /* Without waiting first, as tvsl-set asks, so that it can say what it waits for. */
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && (errno != EWOULDBLOCK || flock(fd, LOCK_EX) != 0)) return 0;
+    if (read(fd, block, sizeof block) != (ssize_t)sizeof block || memcmp(block, "P2DT", 4) != 0) return 0;
     if (stat(name, &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino) return 0;
     if (pread(fd, again, sizeof again, 0) != (ssize_t)sizeof again || memcmp(block, again, sizeof block) != 0) return 0;
     static const unsigned char four_by_three[4] = {0, 4, 0, 3};

@@ -147,10 +147,13 @@ TEST_F(set_syscall_test, a_dry_run_writes_nothing_and_a_usage_error_opens_nothin
     const std::vector<std::string> refused = trace("A1.P2 --title T --aspect 5:4");
     EXPECT_NE(status, 0);
     expect_calls(refused, {"write(2, \"tvsl-set: --aspect takes", "exit_group(1)"}, "");
+    // A copy source that fails is looked at alone; the file is not opened.
     const std::vector<std::string> bad_source = trace("A1.P2 --copy-from NONE.P2 --title T");
-    expect_calls(bad_source,
-                 {"openat(AT_FDCWD, \"NONE.P2\"", "write(2, \"tvsl-set: --copy-from NONE.P2: ", "exit_group(1)"},
-                 "");
+    ASSERT_GE(bad_source.size(), 3u);
+    EXPECT_TRUE(bad_source[0].starts_with("openat(AT_FDCWD, \"NONE.P2\"")) << bad_source[0];
+    for (const std::string& call : bad_source) EXPECT_EQ(call.find("A1.P2"), std::string::npos) << call;
+    EXPECT_TRUE(bad_source[bad_source.size() - 2].starts_with("write(2, \"tvsl-set: --copy-from NONE.P2: "));
+    EXPECT_EQ(bad_source.back(), "exit_group(1) = ?");
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ struct run_options {
     bool unprivileged = false;   // run as nobody when the tests run as root
     std::string subdir;          // working directory below the temporary one
     std::string program;         // the built program to run; empty for tvsl
+    std::string output_file;     // standard output to this file (/dev/full) instead of the pipe
+    bool output_closed = false;  // standard output not open at all
 };
 
 // A run on PIC.P2 with these arguments after the name.
@@ -75,6 +77,8 @@ protected:
     // Modification time, seconds since the epoch.
     std::int64_t mtime(const std::string& name) const;
     void set_mtime(const std::string& name, std::int64_t seconds) const;
+    // A Unix domain socket bound at this name, left behind in the directory.
+    void make_socket(const std::string& name) const;
 
     std::string dir;
 };

@@ -41,6 +41,11 @@
 #                       slash, and at least one must be there; compared as
 #                       slashes
 #
+# info_lost_case: tvsl-info into a standard output that takes nothing, both
+# builds; each must end with 2 and one line on standard error saying so.
+#   label=TEXT (required)  setup=FIXTURE (default: info_files)  args=WORDS
+#   output=full|closed  standard output /dev/full, or not open at all
+#
 # set_case: tvsl-set on a pipe, both builds on the same files; output,
 # error lines, exit status and every file's name, size, date and bytes must
 # be the same. Names are written as they are given or found, so cases that
@@ -122,6 +127,13 @@ tvsl_case label="failure: a file that cannot be opened for update" setup=read_on
 tvsl_case label="failure: [3rd] that Shift-JIS lacks" setup=pic locale=utf8 args="PIC 1 😀"
 tvsl_case label="failure: PIC_USER that Shift-JIS lacks" setup=pic locale=utf8 env="PIC_USER=😀" args="PIC o"
 tvsl_case label="failure: D on a file dated before 1980" setup=pic_before_1980 args="PIC D"
+tvsl_case label="failure: a target shorter than the header" setup=short_pic args="PIC a"
+tvsl_case label="failure: a copy source shorter than the header" setup=pic_and_short_source args="PIC C SRC"
+tvsl_case label="failure: a socket as the target" setup=socket_target args="PIC a"
+
+tvsl_case label="the header's last stamp at 12:00" setup=last_stamp_pic args="PIC a"
+tvsl_case label="the header's last stamp kept" setup=last_stamp_pic args="PIC X"
+tvsl_case label="D, a file date in the stamp's last nine hours" setup=pic_dated_2106 args="PIC D"
 
 # ---- Two runs on one file take turns ----------------------------------------------
 # The first waits at its W prompt, holding the file; the second must wait
@@ -134,6 +146,11 @@ info_case label="lines" args="PIC.P2 SRC"
 info_case label="JSON and a missing file" args="--json PIC.P2 missing"
 # JSON is UTF-8 on every host: a name is not turned into Shift-JIS there.
 info_case label="JSON with a Japanese name" args="--json 絵.P2"
+info_case label="a socket, not a regular file" setup=socket_target args="PIC.P2"
+for output in full closed; do
+  info_lost_case label="lines into a $output standard output" output=$output args="PIC.P2 SRC"
+  info_lost_case label="JSON into a $output standard output" output=$output args="--json PIC.P2 SRC"
+done
 # The walk: the same files in the same order, only regular .P2 files.
 info_case label="-r over a tree" setup=info_tree args="-r tree" separators=either
 info_case label="-r with a trailing slash, and a file" setup=info_tree args="--recursive tree/ tree/b.P2" separators=either
