@@ -24,7 +24,7 @@ const char set_usage[] =
     "  --stamp RULE            the header's time stamp: keep (the default), noon\n"
     "                          (the same date at 12:00:00), file-date (the file's\n"
     "                          date and time), or a date YYYY-MM-DD[THH:MM[:SS]]\n"
-    "                          in UTC+9 from 1980-01-01 to 2106-02-07T06:28:15\n"
+    "                          in UTC+9 from 1980-01-01 to 2106-02-07T15:28:15\n"
     "                          (a date alone is taken at 12:00:00)\n"
     "  --file-date stamp|keep  the file's date afterwards: the header's stamp\n"
     "                          (the default) or the date it had\n"
@@ -203,7 +203,7 @@ bool take_value(const option_spec& spec, std::string_view value, set_options& o)
             } else if (parsed == date_parse::out_of_range) {
                 o.problem = "tvsl-set: --stamp " + shown(value) +
                             " is outside what the time stamp and a DOS date hold "
-                            "(1980-01-01T00:00:00 to 2106-02-07T06:28:15, UTC+9)";
+                            "(1980-01-01T00:00:00 to 2106-02-07T15:28:15, UTC+9)";
             }
             return parsed == date_parse::ok;
         }
@@ -273,9 +273,9 @@ date_parse parse_stamp_date(const std::string& text, std::uint32_t& stamp) {
         return date_parse::malformed;
     const std::int64_t days = day_number(year, month, day) - day_number(1970, 1, 1);
     const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second - JST_OFFSET_SECONDS;
-    // 1980-01-01T00:00:00 and 2106-02-07T06:28:15 in UTC+9.
+    // 1980-01-01T00:00:00 in UTC+9, and the stamp's last second.
     constexpr std::int64_t first = 315500400;
-    constexpr std::int64_t last = 4294967295LL - JST_OFFSET_SECONDS;
+    constexpr std::int64_t last = 0xFFFFFFFFLL;
     if (seconds < first || seconds > last) return date_parse::out_of_range;
     stamp = static_cast<std::uint32_t>(seconds);
     return date_parse::ok;

@@ -93,7 +93,7 @@ TEST(set_options, a_usage_error_is_one_line_that_says_why) {
          "tvsl-set: --stamp takes keep, noon, file-date or a date YYYY-MM-DD[THH:MM[:SS]], not today"},
         {{"--stamp", "1979-12-31T23:59:59", "f"},
          "tvsl-set: --stamp 1979-12-31T23:59:59 is outside what the time stamp and a DOS date hold "
-         "(1980-01-01T00:00:00 to 2106-02-07T06:28:15, UTC+9)"},
+         "(1980-01-01T00:00:00 to 2106-02-07T15:28:15, UTC+9)"},
         {{"--file-date", "now", "f"}, "tvsl-set: --file-date takes stamp or keep, not now"},
         // The user's own bytes, but no control byte reaches the terminal.
         {{"--aspect", "4:3\x1b[2J", "f"}, "tvsl-set: --aspect takes 13:9, 4:3 or 1:1, not 4:3\\x1b[2J"},
@@ -135,8 +135,9 @@ TEST(parse_stamp_date, takes_dates_in_utc_plus_9_within_what_the_stamp_and_a_dos
         {"2000-02-29", date_parse::ok, 951793200},
         {"1980-01-01T00:00:00", date_parse::ok, 315500400},
         {"2106-02-07T06:28:15", date_parse::ok, 4294934895u},
+        {"2106-02-07T15:28:15", date_parse::ok, 0xFFFFFFFFu},
         {"1979-12-31T23:59:59", date_parse::out_of_range, 0},
-        {"2106-02-07T06:28:16", date_parse::out_of_range, 0},
+        {"2106-02-07T15:28:16", date_parse::out_of_range, 0},
         {"2107-01-01", date_parse::out_of_range, 0},
         {"0000-01-01", date_parse::out_of_range, 0},
         {"1997-02-29", date_parse::malformed, 0},

@@ -51,6 +51,12 @@ void print_json_record(const report_style& style, const char* name, const file_r
     first_record = false;
     append_json_from_utf8(name, text);
     text.push_back('"');
+    // A name that is no UTF-8 comes whole in hex beside its shown form.
+    if (!is_utf8(name)) {
+        text.append(", \"file_hex\": \"");
+        append_hex(name, text);
+        text.push_back('"');
+    }
     if (style.dry_run) text.append(", \"dry_run\": true");
     if (result.error != nullptr) {
         text.append(", \"error\": \"");

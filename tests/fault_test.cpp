@@ -285,9 +285,14 @@ std::vector<set_row> dry_run_calls(const std::string& name) {
     };
 }
 
+// The last call of every run: a report that did not arrive is a failure
+// too, though every file is edited.
+const set_row report_kept = {"output_kept", 2, "tvsl-set: standard output: lost\n", file_state::all_done};
+
 std::vector<set_row> joined(std::vector<std::vector<set_row>> parts) {
     std::vector<set_row> all;
     for (const std::vector<set_row>& part : parts) all.insert(all.end(), part.begin(), part.end());
+    all.push_back(report_kept);
     return all;
 }
 

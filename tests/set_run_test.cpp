@@ -218,12 +218,12 @@ TEST_F(set_test, every_edit_on_several_files_at_once_changes_exactly_its_bytes) 
          [sjis_raw](bytes f, auto&) { return with_title(f, sjis_raw + "\xff\x80"); }},
         {"every field at once",
          {"--aspect", "13:9", "--author", "A", "--title", "T", "--subtitle", "S", "--number", "42", "--stamp",
-          "2106-02-07T06:28:15"},
+          "2106-02-07T15:28:15"},
          {},
          [](bytes f, auto&) {
              return with_stamp(with_u16(with_subtitle(with_title(with_author(with_aspect(f, 13, 9), "A"), "T"), "S"),
                                         100, 42),
-                               4294934895u);
+                               0xFFFFFFFFu);
          }},
     };
     for (const edit_case& c : cases) {
@@ -380,7 +380,7 @@ TEST_F(set_test, a_usage_error_prints_one_line_and_touches_nothing) {
         {{"A.P2", "--stamp", "2106-02-08"},
          {},
          "tvsl-set: --stamp 2106-02-08 is outside what the time stamp and a DOS date hold (1980-01-01T00:00:00 to "
-         "2106-02-07T06:28:15, UTC+9)"},
+         "2106-02-07T15:28:15, UTC+9)"},
         {{"A.P2", "--file-date", "now"}, {}, "tvsl-set: --file-date takes stamp or keep, not now"},
         {{"--title", "x"}, {}, "tvsl-set: no file named (usage: tvsl-set [OPTION]... FILE...)"},
         {{"A.P2", "B.P2"}, {}, "tvsl-set: nothing to change (give a field, --stamp, or --file-date stamp)"},
@@ -465,7 +465,7 @@ TEST_F(set_test, json_holds_a_record_a_file_and_parses) {
     put("絵.P2", with_title(file, "T"), date_of(noon));
     put("ctl\x01.P2", file, 1000000000);
     put("text.P2", std::string(200, 'x'), 1000000000);
-    const std::vector<std::string> names = {"a.P2", "絵.P2", "ctl\x01.P2", "text.P2", "missing"};
+    const std::vector<std::string> names = {"a.P2", "絵.P2", "ctl\x01.P2", "text.P2", "missing", "bad\xff.P2"};
     std::vector<std::string> args = {"--title", "T", "--copy-from", "a.P2", "--stamp", "noon", "--json"};
     args.insert(args.end(), names.begin(), names.end());
     std::vector<std::string> dry_args = args;
@@ -477,7 +477,8 @@ TEST_F(set_test, json_holds_a_record_a_file_and_parses) {
               "file=\"絵.P2\"\ndry_run=true\nchanged=[\"time_stamp\"]\n"
               "file=\"ctl\\u0001.P2\"\ndry_run=true\nchanged=[\"title\", \"time_stamp\", \"file_date\"]\n"
               "file=\"text.P2\"\ndry_run=true\nerror=\"not a Pic2 file\"\n"
-              "file=\"missing\"\ndry_run=true\nerror=\"no such file\"\n");
+              "file=\"missing\"\ndry_run=true\nerror=\"no such file\"\n"
+              "file=\"bad\uFFFD.P2\"\nfile_hex=\"626164ff2e5032\"\ndry_run=true\nerror=\"no such file\"\n");
     EXPECT_EQ(dry.status, 2);
     EXPECT_EQ(read("a.P2"), file);
 
@@ -487,11 +488,12 @@ TEST_F(set_test, json_holds_a_record_a_file_and_parses) {
               "file=\"絵.P2\"\nchanged=[\"time_stamp\"]\n"
               "file=\"ctl\\u0001.P2\"\nchanged=[\"title\", \"time_stamp\", \"file_date\"]\n"
               "file=\"text.P2\"\nerror=\"not a Pic2 file\"\n"
-              "file=\"missing\"\nerror=\"no such file\"\n");
+              "file=\"missing\"\nerror=\"no such file\"\n"
+              "file=\"bad\uFFFD.P2\"\nfile_hex=\"626164ff2e5032\"\nerror=\"no such file\"\n");
     EXPECT_TRUE(r.out.starts_with("[\n{\"file\": \"a.P2\", \"changed\": [\"title\", ")) << r.out;
     EXPECT_TRUE(r.out.ends_with("}\n]\n")) << r.out;
     // The failures are on standard error all the same; there is no closing line.
-    EXPECT_EQ(r.err, "tvsl-set: text.P2: not a Pic2 file\ntvsl-set: missing: no such file\n");
+    EXPECT_EQ(r.err, "tvsl-set: text.P2: not a Pic2 file\ntvsl-set: missing: no such file\ntvsl-set: bad\xff.P2: no such file\n");
     EXPECT_EQ(r.status, 2);
     const bytes edited = with_stamp(with_title(file, "T"), noon);
     for (const char* name : {"a.P2", "絵.P2", "ctl\x01.P2"}) {
@@ -554,6 +556,35 @@ TEST_F(set_test, a_walk_edits_the_pic2_files_of_a_tree_and_leaves_everything_els
               "file=\"top/sub/C.P2\"\ndry_run=true\nchanged=[\"work_number\"]\n"
               "file=\"top/sub/deeper/D.p2\"\ndry_run=true\nchanged=[\"work_number\"]\n");
     EXPECT_EQ(json.status, 0);
+}
+
+// Status 0 says that the report arrived too: into a full device or a closed
+// standard output the files are edited, and the run ends with 2 and a line
+// that says so.
+TEST_F(set_test, a_report_that_does_not_arrive_ends_with_2) {
+    const bytes file = make_pic2({});
+    struct output_case {
+        std::string file;  // empty: standard output closed
+        std::string error;
+    };
+    const std::vector<output_case> outputs = {{"/dev/full", "No space left on device"}, {"", "Bad file descriptor"}};
+    for (const output_case& o : outputs) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--title", "T", "a.P2"}, {"--json", "--title", "T", "a.P2"}, {"--version"}}) {
+            put("a.P2", file, 1000000000);
+            run_options options;
+            options.program = TVSL_SET_BINARY;
+            options.args = args;
+            options.output_file = o.file;
+            options.output_closed = o.file.empty();
+            const run_result r = run(options);
+            EXPECT_EQ(r.status, 2) << o.error << " " << args[0];
+            EXPECT_EQ(r.err, "tvsl-set: standard output: " + o.error + "\n") << args[0];
+            if (args[0] != "--version") {
+                EXPECT_EQ(read("a.P2"), with_title(file, "T")) << args[0];
+            }
+        }
+    }
 }
 
 bool still_running(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }

@@ -60,11 +60,10 @@ bool header_stamp_holds(const dos_date_time& words) {
 }
 
 std::int64_t mtime_set_from_stamp(std::uint32_t stamp) {
-    // From 1980 in UTC+9 until the offset would wrap, the DOS words hold the
-    // stamp's own calendar time and only round its seconds down to even; a
-    // batch pays for this once a file, so the calendar is left out there.
+    // From 1980 in UTC+9 on, the DOS words hold the stamp's own calendar
+    // time and only round its seconds down to even; a batch pays for this
+    // once a file, so the calendar is left out there.
     constexpr std::uint32_t first_dos_second = 315500400;  // 1980-01-01 00:00:00 UTC+9
-    constexpr std::uint32_t first_wrapping = 0xFFFFFFFFu - JST_OFFSET_SECONDS + 1;
-    if (stamp >= first_dos_second && stamp < first_wrapping) return stamp - stamp % 2;
+    if (stamp >= first_dos_second) return stamp - stamp % 2;
     return seconds_from_dos_date_time(pack_dos_date_time(stamp_to_calendar(stamp)));
 }

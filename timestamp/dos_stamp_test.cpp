@@ -59,7 +59,7 @@ TEST(dos_date_time_from_seconds, round_trips_to_even_seconds) {
 }
 
 // The date a run gives a file is the stamp's calendar time through the DOS
-// words: for stamps before 1980, for the wrapping ones and for everything
+// words: for stamps before 1980, for the last nine hours and for everything
 // between, whichever way the function takes.
 TEST(mtime_set_from_stamp, is_the_stamp_through_the_dos_words) {
     const auto through_words = [](std::uint32_t stamp) {

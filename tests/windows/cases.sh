@@ -45,6 +45,7 @@
 # builds; each must end with 2 and one line on standard error saying so.
 #   label=TEXT (required)  setup=FIXTURE (default: info_files)  args=WORDS
 #   output=full|closed  standard output /dev/full, or not open at all
+#   program=tvsl-set    tvsl-set instead, whose report is lost the same way
 #
 # set_case: tvsl-set on a pipe, both builds on the same files; output,
 # error lines, exit status and every file's name, size, date and bytes must
@@ -174,6 +175,10 @@ set_case label="a usage error touches nothing" args="PIC.P2 --aspect 3:2"
 set_case label="a text Shift-JIS lacks is a usage error" locale=utf8 args="--title 😀 PIC.P2"
 set_case label="nothing to change" args="PIC.P2"
 set_case label="--version" args="--version"
+for output in full closed; do
+  info_lost_case label="a report into a $output standard output" program=tvsl-set output=$output \
+    args="--title T PIC.P2 SRC.P2"
+done
 turns_case label="tvsl-set waits for a tvsl run that holds the file" setup=pic first="PIC W" prompt=">> " \
   typed='Waited\n' second="--aspect 4:3 PIC.P2" second_program=tvsl-set title=Waited aspect=4:3
 
