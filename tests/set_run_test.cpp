@@ -308,10 +308,11 @@ TEST_F(set_test, a_failing_file_gets_one_line_and_the_others_are_edited) {
     put("PIC.P2", good, 1000000000);
     std::filesystem::create_directory(path("dir.P2"));
     ASSERT_EQ(mkfifo(path("fifo.P2").c_str(), 0644), 0);
+    make_socket("sock.P2");
     put("good2.P2", good, 1000000000);
     put("same.P2", with_aspect(good, 4, 3), date_of(stamp_of(good)));
     const run_result r = set({"--aspect", "4:3", "good1.P2", "missing.P2", "short.P2", "text.P2", "empty.P2", "PIC",
-                              "dir.P2", "fifo.P2", "good2.P2", "same.P2", "dir.P2/x.P2", "gone\x1b[2J.P2"});
+                              "dir.P2", "fifo.P2", "sock.P2", "good2.P2", "same.P2", "dir.P2/x.P2", "gone\x1b[2J.P2"});
     EXPECT_EQ(r.err,
               "tvsl-set: missing.P2: no such file\n"
               "tvsl-set: short.P2: shorter than the 120-byte header\n"
@@ -320,10 +321,11 @@ TEST_F(set_test, a_failing_file_gets_one_line_and_the_others_are_edited) {
               "tvsl-set: PIC: no such file\n"  // names are used as given
               "tvsl-set: dir.P2: not a regular file\n"
               "tvsl-set: fifo.P2: not a regular file\n"
+              "tvsl-set: sock.P2: not a regular file\n"
               "tvsl-set: dir.P2/x.P2: no such file\n"
               // A name reaches the terminal as its bytes, but no control byte.
               "tvsl-set: gone\\x1b[2J.P2: no such file\n");
-    EXPECT_EQ(r.out, "tvsl-set: 2 files edited, 1 unchanged, 9 failed\n");
+    EXPECT_EQ(r.out, "tvsl-set: 2 files edited, 1 unchanged, 10 failed\n");
     EXPECT_EQ(r.status, 2);
     const file_image edited{with_aspect(good, 4, 3), date_of(stamp_of(good)), 0};
     EXPECT_EQ(image("good1.P2"), edited);
