@@ -218,6 +218,19 @@ TEST_F(info_test, a_name_is_used_as_given_else_as_tvsl_finds_it) {
     EXPECT_EQ(r.out, real24_lines + "\n" + copy_lines + "\n" + raw15_lines);
 }
 
+// tvsl-info finds the file that tvsl would edit: "img.001.bmp" is
+// img.001.P2, not img.P2.
+TEST_F(info_test, a_name_with_several_dots_is_found_as_tvsl_finds_it) {
+    write("img.001.P2", fixture("RAW15.P2"));
+    write("img.P2", fixture("REAL24.P2"));
+    set_mtime("img.001.P2", 825856200);
+    const run_result r = info({"img.001.bmp"}, {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(r.status, 0);
+    std::string lines = raw15_lines;
+    lines.replace(0, std::string("File        : RAW15.P2").size(), "File        : img.001.P2");
+    EXPECT_EQ(r.out, lines);
+}
+
 TEST_F(info_test, statuses_of_good_missing_directory_fifo_and_not_pic2_names) {
     std::filesystem::create_directory(path("dir.P2"));
     ASSERT_EQ(mkfifo(path("pipe.P2").c_str(), 0644), 0);

@@ -171,29 +171,73 @@ TEST_F(run_test, a_failed_write_is_reported_and_ends_the_run) {
     }
 }
 
-TEST_F(run_test, the_name_is_cut_at_the_first_dot_of_its_last_component) {
+// Each row's `decoy` is the file that the first dot of the name would
+// lead to, or a hidden ".P2"; it is there and must stay untouched.
+TEST_F(run_test, the_extension_is_what_follows_the_last_dot_of_the_last_component) {
     struct case_row {
         std::string argument;
         std::string opened;
+        std::string decoy;
     };
     const std::vector<case_row> rows = {
-        {"PIC", "PIC.P2"},         {"PIC.BMP", "PIC.P2"},             {"pic.p2", "pic.P2"},
-        {"A.B.C", "A.P2"},         {"old.dir/pic", "old.dir/pic.P2"}, {"../PIC", "../PIC.P2"},
-        {"./sub.d/x.y.z", "./sub.d/x.P2"},
+        // DOS-style names open what they always opened.
+        {"PIC", "PIC.P2", ".P2"},
+        {"PIC.BMP", "PIC.P2", ".P2"},
+        {"pic.p2", "pic.P2", ".P2"},
+        {"old.dir/pic", "old.dir/pic.P2", "old.P2"},
+        {"../PIC", "../PIC.P2", "../.P2"},
+        // Several dots: only the last one begins the extension.
+        {"2024.01.01.P2", "2024.01.01.P2", "2024.P2"},
+        {"img.001.P2", "img.001.P2", "img.P2"},
+        {"A.B.C", "A.B.P2", "A.P2"},
+        {"./sub.d/x.y.z", "./sub.d/x.y.P2", "./sub.d/x.P2"},
+        // A leading dot begins none.
+        {".hidden.P2", ".hidden.P2", ".P2"},
+        {".hidden", ".hidden.P2", ".P2"},
     };
     for (const case_row& row : rows) {
-        // Runs start in "work"; a cut inside the directory part would open
-        // one of the hidden ".P2" files instead.
-        write("work/.P2", make_pic2({}));
-        write(".P2", make_pic2({}));
-        write("work/" + row.opened, make_pic2({}));
+        // Runs start in "work".
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(path("work"));
+        const bytes file = make_pic2({});
+        write("work/" + row.decoy, file);
+        write("work/" + row.opened, file);
         run_options options;
-        options.args = {row.argument, "X"};
+        options.args = {row.argument, "a"};
         options.subdir = "work";
         const run_result r = run(options);
-        EXPECT_EQ(r.out, banner() + file_line(row.opened) + run_end()) << row.argument;
+        EXPECT_EQ(r.out, banner() + file_line(row.opened) + line("\033[33m》アスペクト比を４：３に設定しました。") +
+                             run_end())
+            << row.argument;
         EXPECT_EQ(r.status, 0) << row.argument;
-        std::filesystem::remove(path("work/" + row.opened));
+        EXPECT_EQ(read("work/" + row.opened).substr(112, 4), bytes("\0\x04\0\x03", 4)) << row.argument;
+        EXPECT_EQ(read("work/" + row.decoy), file) << row.argument << ": " << row.decoy << " was edited";
+    }
+}
+
+// A name that leads nowhere under the last-dot rule shows the usage screen,
+// even where the first dot would lead to a file.
+TEST_F(run_test, a_name_with_dots_that_does_not_exist_edits_no_other_file) {
+    const bytes file = make_pic2({});
+    write("2024.P2", file);
+    const run_result r = run({"2024.01.01.P2", "1", "NEW"});
+    EXPECT_EQ(r.out, banner() + usage_screen());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read("2024.P2"), file);
+}
+
+TEST_F(run_test, the_copy_source_follows_the_same_name_rule) {
+    header_fields versioned;
+    versioned.title = "from src.v2";
+    header_fields plain;
+    plain.title = "from src";
+    write("PIC.P2", make_pic2({}));
+    write("src.v2.P2", make_pic2(versioned));
+    write("src.P2", make_pic2(plain));
+    for (const std::string& third : {std::string("src.v2.P2"), std::string("src.v2.bmp")}) {
+        const run_result r = run({"PIC", "CX", third});
+        EXPECT_EQ(r.status, 0) << third;
+        EXPECT_EQ(read("PIC.P2").substr(32, 30), read("src.v2.P2").substr(32, 30)) << third;
     }
 }
 
