@@ -100,7 +100,14 @@ look_open host_open_regular_read_any_case(std::string& name, int& fd, std::int64
 // encoding is another one.
 void host_console_text(const char* text, std::size_t size);
 // Bytes that are the host's own already (file names): written as they are.
+// Text from outside goes through append_shown_text with the decoder below
+// first, so that none of it reaches the terminal as a control.
 void host_console_raw(const char* bytes, std::size_t size);
+// One character of the host's own text (a file name) at the start of
+// `bytes`, read in the encoding the console is taken to show: its count of
+// bytes and its code point, or 0 when the bytes there are no character of
+// that encoding.
+std::size_t host_console_character(const unsigned char* bytes, std::size_t size, char32_t& code_point);
 // UTF-8 that has to reach a file or a pipe as UTF-8 on every host (JSON):
 // written as it stands there, and shown as its characters on a console.
 void host_console_utf8(const char* bytes, std::size_t size);

@@ -188,6 +188,25 @@ character_bytes host_character_bytes(const char* bytes, std::size_t size) {
     return r == static_cast<std::size_t>(-1) ? character_bytes::invalid : character_bytes::whole;
 }
 
+// A name's bytes are shown as they stand, so they are read as the console
+// reads them: as Shift-JIS where the tool's own texts go out as Shift-JIS
+// (the C locale too), else in the locale's encoding.
+std::size_t host_console_character(const unsigned char* bytes, std::size_t size, char32_t& code_point) {
+    if (encoding == host_encoding::utf8) return utf8_decode(bytes, size, code_point);
+    if (encoding != host_encoding::other) return cp932_decode(bytes, size, code_point);
+    // The C library's wide characters are Unicode code points.
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    const std::size_t r = std::mbrtowc(&wide, reinterpret_cast<const char*>(bytes), size, &state);
+    if (r == 0) {
+        code_point = 0;
+        return 1;
+    }
+    if (r > size) return 0;
+    code_point = static_cast<char32_t>(wide);
+    return r;
+}
+
 const char* host_getenv(const char* name) { return std::getenv(name); }
 
 bool host_text_to_cp932(const std::string& host_text, std::string& cp932) {

@@ -206,6 +206,52 @@ TEST_F(encoding_run_test, file_names_are_echoed_as_they_stand) {
                          utf8_from_cp932(run_end()));
 }
 
+// A file name is outside input: its control characters must not drive the
+// terminal (set its title, make it answer into the shell's command line,
+// forge a line). They are shown as "\xNN", read as the console reads the
+// name: as UTF-8 in a UTF-8 locale, as Shift-JIS in the C locale, where
+// 0x80 to 0x9F begin double-byte characters.
+TEST_F(encoding_run_test, control_characters_of_a_name_are_shown_escaped) {
+    struct name_case {
+        std::string locale;
+        std::string name;   // of the file, without ".P2"
+        std::string shown;  // in the file line, before ".P2"
+    };
+    const std::vector<name_case> cases = {
+        {"C", "x\x1b]0;TITLE\x07", "x\\x1b]0;TITLE\\x07"},
+        {"C", "q\x1b[6n", "q\\x1b[6n"},
+        {"C", "two\nlines\rback\x7f", "two\\x0alines\\x0dback\\x7f"},
+        // C2 is a half-width katakana in Shift-JIS; 9B leads no character here.
+        {"C", "c1\xc2\x9b" "6n", "c1\xc2\\x9b6n"},
+        {"C", cp932("絵と") + "\x80", cp932("絵と") + "\\x80"},
+        {"C.UTF-8", "x\x1b]0;TITLE\x07", "x\\x1b]0;TITLE\\x07"},
+        {"C.UTF-8", "q\x1b[6n", "q\\x1b[6n"},
+        {"C.UTF-8", "two\nlines\rback\x7f", "two\\x0alines\\x0dback\\x7f"},
+        // U+009B, the 8-bit CSI, and U+0085, the next-line control.
+        {"C.UTF-8", "c1\xc2\x9b" "6n\xc2\x85", "c1\\xc2\\x9b6n\\xc2\\x85"},
+        {"C.UTF-8", "絵と\xc2\xa0é", "絵と\xc2\xa0é"},
+    };
+    for (const name_case& c : cases) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        write(c.name + ".P2", make_pic2({}));
+        run_options options;
+        options.args = {c.name, "X"};
+        options.env = {"LC_ALL=" + c.locale};
+        const run_result r = run(options);
+        const std::string label = c.locale + " " + c.shown;
+        EXPECT_EQ(r.status, 0) << label;
+        const bytes label_text = cp932("\033[32m処理ファイル：");
+        if (c.locale == "C") {
+            EXPECT_EQ(r.out, banner() + label_text + c.shown + ".P2\033[m\n\n" + run_end()) << label;
+        } else {
+            EXPECT_EQ(r.out, utf8_from_cp932(banner() + label_text) + c.shown + ".P2\033[m\n\n" +
+                                 utf8_from_cp932(run_end()))
+                << label;
+        }
+    }
+}
+
 TEST_F(encoding_run_test, the_c_locale_keeps_every_byte_as_it_is) {
     write("PIC.P2", make_pic2({}));
     const std::string utf8_title = "タイトル";

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "driver/run.hpp"
+#include "platform/codepage.hpp"
 #include "platform/host.hpp"
 
 namespace fake_host {
@@ -237,6 +238,11 @@ void host_console_text(const char* text, std::size_t size) { the_world.out.appen
 void host_console_raw(const char* bytes, std::size_t size) { the_world.out.append(bytes, size); }
 
 void host_console_utf8(const char* bytes, std::size_t size) { the_world.out.append(bytes, size); }
+
+// The console of this host takes the tool's Shift-JIS as it stands.
+std::size_t host_console_character(const unsigned char* bytes, std::size_t size, char32_t& code_point) {
+    return cp932_decode(bytes, size, code_point);
+}
 
 void host_console_flush() {}
 
