@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <string>
 
-// Sets the host's text encoding from the locale of the environment.
-// Called once, before anything is printed or read.
+// Opens the null device on a closed standard input, output or error (so
+// that W and w read the end of input and no file opened later takes its
+// place), and sets the host's text encoding from the locale of the
+// environment. Called once, before anything is opened, printed or read.
 void host_start();
 
 // Ends the process after the console has been flushed.

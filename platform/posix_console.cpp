@@ -1,5 +1,6 @@
 // The POSIX host's console output: collected in a buffer and written to
 // standard output at the latest when the process ends or before it waits.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,10 +10,10 @@
 
 #include "platform/codepage.hpp"
 #include "platform/host.hpp"
+#include "platform/posix_console.hpp"
 #include "platform/posix_encoding.hpp"
 
 namespace {
-
 
 char console_buffer[8192];
 std::size_t console_used = 0;
@@ -62,6 +63,24 @@ void console_append_as_utf8(const char* text, std::size_t size) {
 }
 
 }  // namespace
+
+// A closed descriptor 0, 1 or 2 would be the number of the next file the
+// run opens: the target's header would be read as typed words, or the
+// console written to the target. The descriptors are looked at in order, so
+// each open takes the lowest number free, which is the one looked at.
+bool open_null_on_closed_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int opened;
+        do {
+            opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        } while (opened < 0 && errno == EINTR);
+        if (opened == fd) continue;
+        if (opened >= 0) close(opened);
+        return false;
+    }
+    return true;
+}
 
 void host_exit(int status) {
     host_console_flush();

@@ -110,10 +110,23 @@ bool is_console(HANDLE handle) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
 }
 
+// A process started without a standard handle reads the end of input and
+// writes to nowhere instead, as a process whose handle is the null device.
+void open_null_on_missing_standard_handles() {
+    for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        const HANDLE handle = GetStdHandle(which);
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+        const HANDLE null = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+        if (null != INVALID_HANDLE_VALUE) SetStdHandle(which, null);
+    }
+}
+
 }  // namespace
 
 // The console's code page is left alone: the texts reach it as UTF-16.
 void host_start() {
+    open_null_on_missing_standard_handles();
     output = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     output_is_console = output != nullptr && output != INVALID_HANDLE_VALUE && GetConsoleMode(output, &mode);

@@ -29,6 +29,37 @@ TEST_F(run_test, the_usage_screen_never_waits_on_closed_input) {
     EXPECT_EQ(r.status, 1);
 }
 
+// Without its standard descriptors a run must not open the target as one
+// of them: W and w read the end of input then, not the file's own bytes,
+// and nothing is printed into the file.
+TEST_F(run_test, a_closed_standard_descriptor_is_never_taken_by_a_file) {
+    struct closed_case {
+        const char* name;
+        bool input, output, error;
+    };
+    const std::vector<closed_case> cases = {
+        {"standard input", true, false, false},
+        {"standard output", false, true, false},
+        {"standard error", false, false, true},
+        {"all three", true, true, true},
+    };
+    const bytes prompts = line("\033[33m》タイトルを入力して下さい。(最大半角３０文字)") + ">> \033[36m" + line("\n") +
+                          line("\033[33m》サブタイトルを入力して下さい。(最大半角８文字)") + ">> \033[36m" + line("\n");
+    for (const closed_case& c : cases) {
+        const bytes file = make_pic2({}, 400);
+        write("PIC.P2", file);
+        run_options options = on_pic({"Ww"});
+        options.input_closed = c.input;
+        options.output_closed = c.output;
+        options.error_closed = c.error;
+        const run_result r = run(options);
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.out, c.output ? "" : banner() + file_line("PIC.P2") + prompts + run_end()) << c.name;
+        const bytes blanked = with_field(with_field(file, 32, std::string(30, ' ')), 22, std::string(8, ' '));
+        EXPECT_EQ(read("PIC.P2"), with_stamp(blanked, noon_of(stamp_of(file)))) << c.name;
+    }
+}
+
 TEST_F(run_test, a_missing_file_shows_the_usage_screen_without_a_file_line) {
     write("OTHER.P2", make_pic2({}));
     const run_result r = run({"PIC", "a"});
