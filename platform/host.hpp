@@ -117,16 +117,17 @@ void host_console_flush();
 // One line on standard error, after what the console holds so far.
 void host_error_line(const char* text, std::size_t size);
 
-// Waits for one key, unechoed, without Enter on a terminal; consumes one
-// byte of any other input. Returns at once at the end of input.
-// On a terminal one key press is one key: every byte it sends (an arrow's
-// escape sequence, a multi-byte character) is taken, keys typed ahead are
-// dropped before the terminal's settings come back, and nothing reaches the
-// shell. A signal that ends the process while it waits puts the settings
-// back and resets the colour first; Ctrl-Z gives the shell its settings
-// while the tool is stopped and the wait goes on unechoed after it is
-// continued. When standard input is a terminal and standard output is not,
-// nobody sees the prompt: returns at once.
+// Waits for one key, unechoed, without Enter, when standard input and
+// output are both terminals: a pause waits for a person who sees its
+// prompt. Otherwise it returns at once and takes nothing from the input.
+// One key press is one key: every byte it sends (an arrow's escape
+// sequence, a multi-byte character) is taken; keys typed ahead and the
+// rest of a paste are dropped (until the terminal has been quiet for a
+// moment, within a bound) before the terminal's settings come back, and
+// nothing reaches the shell. A signal that ends the process while it waits
+// puts the settings back and resets the colour first; Ctrl-Z gives the
+// shell its settings while the tool is stopped and the wait goes on
+// unechoed after it is continued.
 void host_wait_key();
 
 enum class word_result {
@@ -139,10 +140,12 @@ enum class word_result {
 // for the next read.
 // From a terminal, what is left of the typed line and anything typed ahead
 // belong to this run: the echo and line editing stay the terminal's, and
-// when the process ends, however it ends, that input is dropped so that
-// none of it runs as a shell command. A signal that ends the process while
-// a word is typed resets the colour first. From a pipe or a file the rest
-// stays for the next run.
+// when the process ends, however it ends, that input is dropped (when it
+// ends by itself, also the rest of a paste still arriving, until the
+// terminal has been quiet for a moment) so that none of it runs as a
+// shell command. A signal that ends the process while a word is typed
+// resets the colour first. From a pipe or a file the rest stays for the
+// next run.
 word_result host_read_word(std::size_t max_bytes, std::string& word);
 
 // ---- Environment and text encoding ------------------------------------------

@@ -135,20 +135,37 @@ word_result read_console_word(std::size_t max_bytes, std::string& word) {
     return got == input_error ? word_result::failed : word_result::read;
 }
 
+// A paste goes on arriving after the key or the words it was typed for:
+// the console's input is dropped until it has been quiet for a moment, and
+// for no longer than a bound, so that input that never stops cannot hold
+// the run.
+constexpr DWORD quiet_moment_ms = 100;
+constexpr ULONGLONG longest_drop_ms = 2000;
+
+void drop_console_input_until_quiet() {
+    const HANDLE input = standard_input();
+    const ULONGLONG deadline = GetTickCount64() + longest_drop_ms;
+    for (;;) {
+        FlushConsoleInputBuffer(input);
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return;
+        const ULONGLONG left = deadline - now;
+        const DWORD wait = left < quiet_moment_ms ? static_cast<DWORD>(left) : quiet_moment_ms;
+        if (WaitForSingleObject(input, wait) != WAIT_OBJECT_0) return;
+    }
+}
+
 }  // namespace
 
-// Keys typed ahead are dropped, so that none of them answers a later pause
-// or reaches the command prompt. With only the keyboard on a console and
-// the output elsewhere, nobody sees the prompt: no wait.
+// A pause waits for a person: one at the console who sees the prompt.
+// Anything else (a file, a pipe, a loop's list of names) is no answer to
+// it and gives nothing. Keys typed ahead and a paste are dropped, so that
+// none of them answers a later pause or reaches the command prompt.
 void host_wait_key() {
     host_console_flush();
-    if (input_is_console()) {
-        if (!host_output_is_console()) return;
-        wait_console_key();
-        FlushConsoleInputBuffer(standard_input());
-        return;
-    }
-    next_input_byte();
+    if (!input_is_console() || !host_output_is_console()) return;
+    wait_console_key();
+    drop_console_input_until_quiet();
 }
 
 word_result host_read_word(std::size_t max_bytes, std::string& word) {
@@ -160,5 +177,5 @@ word_result host_read_word(std::size_t max_bytes, std::string& word) {
 }
 
 void drop_typed_input() {
-    if (console_words_read && input_is_console()) FlushConsoleInputBuffer(standard_input());
+    if (console_words_read && input_is_console()) drop_console_input_until_quiet();
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/support.hpp"
@@ -58,6 +59,23 @@ TEST_F(run_test, a_closed_standard_descriptor_is_never_taken_by_a_file) {
         const bytes blanked = with_field(with_field(file, 32, std::string(30, ' ')), 22, std::string(8, ' '));
         EXPECT_EQ(read("PIC.P2"), with_stamp(blanked, noon_of(stamp_of(file)))) << c.name;
     }
+}
+
+// The usage screen's pauses wait for a person only: in a shell loop that
+// reads names from a list, a missing name takes nothing from the list, so
+// the next run gets the next name whole.
+TEST_F(run_test, a_missing_name_in_a_while_read_loop_leaves_the_next_names_whole) {
+    const bytes file = make_pic2({});
+    write("aaa.P2", file);
+    write("a.P2", file);
+    write("list", "missing\naaa\n");
+    const std::string command = "cd " + dir + " && env -i LC_ALL=C TZ=UTC sh -c " +
+                                "'while read -r f; do \"$0\" \"$f\" a; done < list > out.txt' " + TVSL_BINARY;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(read("out.txt"), banner() + usage_screen() + banner() + file_line("aaa.P2") +
+                                   line("\033[33m》アスペクト比を４：３に設定しました。") + run_end());
+    EXPECT_EQ(read("aaa.P2").substr(112, 4), bytes("\0\x04\0\x03", 4));
+    EXPECT_EQ(read("a.P2"), file);
 }
 
 TEST_F(run_test, a_missing_file_shows_the_usage_screen_without_a_file_line) {

@@ -251,10 +251,8 @@ void host_error_line(const char* text, std::size_t size) {
     the_world.err.push_back('\n');
 }
 
-void host_wait_key() {
-    if (fake_host::call("wait_key")) return;
-    fake_host::next_byte();
-}
+// No terminal here: a pause takes nothing from the input.
+void host_wait_key() { fake_host::call("wait_key"); }
 
 word_result host_read_word(std::size_t max_bytes, std::string& word) {
     word.clear();
