@@ -137,7 +137,9 @@ enum class word_result {
 };
 // Reads one word from standard input the way "%<max>s" does: white space
 // before it skipped, at most `max_bytes` bytes of Shift-JIS, the rest left
-// for the next read.
+// for the next read. Whole characters only: a double-byte character that
+// does not fit is left for the next word, and from a regular file it is
+// given back to the file, for the next run that reads it.
 // From a terminal, what is left of the typed line and anything typed ahead
 // belong to this run: the echo and line editing stay the terminal's, and
 // when the process ends, however it ends, that input is dropped (when it

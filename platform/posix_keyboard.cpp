@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "platform/codepage.hpp"
 #include "platform/host.hpp"
 #include "platform/posix_encoding.hpp"
 
@@ -245,6 +246,23 @@ void give_back_input(const std::string& bytes) {
 
 bool is_word_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
+// One Shift-JIS character starting with `first`: a lead byte and the trail
+// byte after it, or any other byte alone (a lead byte before a byte that
+// cannot trail it is given back). False when the input cannot be read.
+bool read_shift_jis_character(int first, std::string& character) {
+    character.assign(1, static_cast<char>(first));
+    if (!is_shift_jis_lead(first)) return true;
+    const int next = next_input_byte();
+    if (next == input_error) return false;
+    if (next == end_of_input) return true;
+    if (is_shift_jis_trail(next)) {
+        character.push_back(static_cast<char>(next));
+    } else {
+        give_back_input(std::string(1, static_cast<char>(next)));
+    }
+    return true;
+}
+
 // One character of host text starting with `first`; false when the bytes
 // are not a valid character of the host's encoding.
 bool read_host_character(int first, std::string& character) {
@@ -320,20 +338,27 @@ word_result host_read_word(std::size_t max_bytes, std::string& word) {
     word.clear();
     int c = next_input_byte();
     while (c >= 0 && is_word_space(c)) c = next_input_byte();
+    // Character by character, so that a character that does not fit stays
+    // whole in the input; in Shift-JIS as it stands, or converted from the
+    // host's encoding, with the byte limit counting Shift-JIS bytes.
+    std::string character;
     if (!host_converts_text()) {
-        while (c >= 0 && word.size() < max_bytes) {
+        while (c >= 0) {
             if (is_word_space(c)) {
                 input_pushback.push_back(static_cast<char>(c));
                 return word_result::read;
             }
-            word.push_back(static_cast<char>(c));
-            if (word.size() < max_bytes) c = next_input_byte();
+            if (!read_shift_jis_character(c, character)) return word_result::failed;
+            if (word.size() + character.size() > max_bytes) {
+                give_back_input(character);
+                return word_result::read;
+            }
+            word += character;
+            if (word.size() == max_bytes) return word_result::read;
+            c = next_input_byte();
         }
         return c == input_error ? word_result::failed : word_result::read;
     }
-    // Character by character, so that the byte limit counts Shift-JIS bytes
-    // and a character that does not fit stays whole in the input.
-    std::string character;
     std::string converted;
     while (c >= 0) {
         if (is_word_space(c)) {

@@ -159,6 +159,52 @@ TEST_F(encoding_run_test, a_character_that_does_not_fit_stays_in_a_file_for_the_
 }
 
 
+// Where words are Shift-JIS as they stand (the C locale, a Shift-JIS
+// locale), a double-byte character is read whole too: one that does not
+// fit is not split into a lost lead byte and a trail byte that becomes a
+// word ("{" from the 0x96 0x7B of 本).
+const std::vector<std::string> shift_jis_locales = {"LC_ALL=C", "LC_ALL=ja_JP.SJIS"};
+
+TEST_F(encoding_run_test, a_double_byte_character_that_does_not_fit_stays_in_a_file_for_the_next_run) {
+    struct file_case {
+        bytes words;
+        std::vector<bytes> subtitles;  // of the runs, one after another
+    };
+    const std::vector<file_case> cases = {
+        {"abcdefg" + cp932("本") + "\n", {"abcdefg ", cp932("本") + "      ", std::string(8, ' ')}},
+        // A lead byte before a byte that cannot trail it is a character alone,
+        // blanked at the field's end; the byte after it stays in the file.
+        {"abcdefg\x96" "1\n", {"abcdefg ", "1       "}},
+    };
+    for (const std::string& locale : shift_jis_locales) {
+        for (const file_case& c : cases) {
+            write("words.txt", c.words);
+            const int input = open(path("words.txt").c_str(), O_RDONLY);
+            ASSERT_GE(input, 0);
+            for (const bytes& subtitle : c.subtitles) {
+                write("PIC.P2", make_pic2({}));
+                run_options options = on_pic({"w"}, {locale});
+                options.input_fd = input;
+                const run_result result = run(options);
+                EXPECT_EQ(result.status, 0) << locale;
+                EXPECT_EQ(read("PIC.P2").substr(22, 8), subtitle) << locale;
+            }
+            close(input);
+        }
+    }
+}
+
+TEST_F(encoding_run_test, a_double_byte_character_that_does_not_fit_a_word_from_a_pipe_is_the_next_words) {
+    for (const std::string& locale : shift_jis_locales) {
+        write("PIC.P2", make_pic2({}));
+        const run_result result = run(on_pic({"Ww"}, {locale}, std::string(29, 'x') + cp932("本") + "\n"));
+        EXPECT_EQ(result.status, 0) << locale;
+        const bytes after = read("PIC.P2");
+        EXPECT_EQ(after.substr(32, 30), std::string(29, 'x') + " ") << locale;
+        EXPECT_EQ(after.substr(22, 8), cp932("本") + "      ") << locale;
+    }
+}
+
 TEST_F(encoding_run_test, text_without_a_shift_jis_form_ends_the_run_before_any_write) {
     struct row {
         std::vector<std::string> args;
