@@ -114,6 +114,72 @@ TEST_F(encoding_run_test, the_locale_variables_decide_whether_text_is_converted)
     }
 }
 
+// An environment that names an encoding: a bare codeset is that codeset;
+// one that the tool can neither convert itself nor load (a locale that is
+// not installed, a name that is no locale) is never taken for Shift-JIS:
+// text that needs converting fails before anything is written, ASCII still
+// works, and the console gets the tool's texts as in the C locale.
+TEST_F(encoding_run_test, an_encoding_the_tool_cannot_use_refuses_all_but_ascii) {
+    struct locale_row {
+        std::vector<std::string> env;
+        bool utf8;  // a codeset the tool converts itself
+    };
+    std::vector<locale_row> rows = {
+        {{"LC_ALL", "LC_CTYPE=UTF-8"}, true},
+        {{"LC_ALL", "LANG=utf8"}, true},
+        {{"LC_ALL", "LANG=ja_JP"}, false},
+        {{"LC_ALL", "LANG=no such locale!"}, false},
+        {{"LC_ALL", "LC_CTYPE=xx_YY.Unknown-Codeset"}, false},
+    };
+    // Only where that locale is not installed.
+    if (std::system("locale -a 2>/dev/null | grep -qi '^ja_JP.euc'") != 0) rows.push_back({{"LC_ALL", "LANG=ja_JP.eucJP"}, false});
+    struct text_row {
+        std::string name;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        std::string input;
+        std::string notices;  // UTF-8, before the failure or the end
+        std::string what;     // in the failure
+        std::size_t offset;
+        std::string stored;   // UTF-8, when the run works
+    };
+    const std::string title_prompt = "\033[33m》タイトルを入力して下さい。(最大半角３０文字)\033[m\n>> \033[36m";
+    const std::string env_notice = "\033[33m》作者名を環境変数 PIC_USER or USER に設定しました。\033[m\n";
+    const std::vector<text_row> texts = {
+        {"[3rd]", {"1", "タイトル"}, {}, "", "\033[36m特殊処理：タイトル\033[m\n", "[3rd]", 32, "タイトル"},
+        {"PIC_USER", {"o"}, {"PIC_USER=山田"}, "", env_notice, "PIC_USER", 4, "山田"},
+        {"a typed word", {"W"}, {}, "題名\n", title_prompt, "the typed title", 32, "題名"},
+        {"ASCII [3rd]", {"1", "Title"}, {}, "", "\033[36m特殊処理：タイトル\033[m\n", "", 32, "Title"},
+        {"ASCII PIC_USER", {"o"}, {"PIC_USER=yamada"}, "", env_notice, "", 4, "yamada"},
+        {"an ASCII word", {"W"}, {}, "Word\n", title_prompt, "", 32, "Word"},
+    };
+    for (const locale_row& locale : rows) {
+        for (const text_row& t : texts) {
+            const bytes file = make_pic2({});
+            write("PIC.P2", file);
+            set_mtime("PIC.P2", 1000000000);
+            run_options options = on_pic(t.args, t.env, t.input);
+            add(options.env, locale.env);
+            const run_result r = run(options);
+            const std::string name = t.name + ", " + locale.env.back();
+            const bool works = locale.utf8 || t.what.empty();
+            // The line after a word that was taken.
+            const std::string word_end = works && !t.input.empty() ? "\n\033[m\n" : "";
+            const bytes printed = banner() + file_line("PIC.P2") + cp932(t.notices + word_end) +
+                                  (works ? run_end() : line("\n\033[31mFail : Cannot convert " + t.what + " to Shift-JIS."));
+            EXPECT_EQ(r.out, locale.utf8 ? utf8_from_cp932(printed) : printed) << name;
+            EXPECT_EQ(r.status, works ? 0 : 255) << name;
+            const bytes after = read("PIC.P2");
+            if (works) {
+                EXPECT_EQ(after.substr(t.offset, cp932(t.stored).size()), cp932(t.stored)) << name;
+            } else {
+                EXPECT_EQ(after, file) << name;
+                EXPECT_EQ(mtime("PIC.P2"), 1000000000) << name;
+            }
+        }
+    }
+}
+
 // The tool in a UTF-8 run needs none of the files that glibc's locales and
 // converters live in: with empty directories mounted over them it still
 // converts both ways, while glibc's own iconv no longer can.
