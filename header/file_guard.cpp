@@ -2,8 +2,20 @@
 
 #include "driver/console.hpp"
 
+namespace {
+
+const char* const lock_wait_notice = "Wait : Another program is using the file; waiting until it is done.";
+
+}  // namespace
+
 void lock_or_end_run(int fd, lock_kind kind) {
-    if (host_lock(fd, kind)) return;
+    lock_result result = host_try_lock(fd, kind);
+    if (result == lock_result::busy) {
+        // A wait with nothing said would look like a hang.
+        print_line(lock_wait_notice);
+        result = host_wait_lock(fd, kind) ? lock_result::taken : lock_result::failed;
+    }
+    if (result == lock_result::taken) return;
     print_line("\n\033[31mFail : File lock.");
     end_run(255);
 }

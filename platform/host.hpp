@@ -60,17 +60,25 @@ long host_read_at_start(int fd, void* buffer, std::size_t size);
 bool host_same_file(int fd_a, int fd_b);
 
 enum class lock_kind { shared, exclusive };
+enum class lock_result {
+    taken,
+    busy,    // a conflicting lock is held: another run, or another program
+    failed,
+};
 // An advisory lock on the file, held until this descriptor is closed:
 // closing other descriptors of the same file does not drop it, so a lock
 // taken on a descriptor kept for the run lasts through the run's other
-// opens and closes. Waits while a conflicting lock is held, after showing
-// what was printed so far. Two descriptors of one file conflict even within
-// one process: a lock asked for through a second descriptor would wait for
-// the first. Asking again through the same descriptor for the kind it
-// holds keeps the lock. Reads and writes through any descriptor are never
+// opens and closes. Two descriptors of one file conflict even within one
+// process: a lock asked for through a second descriptor would wait for the
+// first. Asking again through the same descriptor for the kind it holds
+// keeps the lock. Reads and writes through any descriptor are never
 // hindered by it (a host whose locks are mandatory locks a byte range that
-// no read or write reaches). False on failure.
-bool host_lock(int fd, lock_kind kind);
+// no read or write reaches).
+// Takes the lock without waiting; `busy` while a conflicting lock is held.
+lock_result host_try_lock(int fd, lock_kind kind);
+// Waits until the lock can be taken, after showing what was printed so
+// far. False on failure.
+bool host_wait_lock(int fd, lock_kind kind);
 // Modification time, whole seconds since 1970-01-01 00:00:00 UTC.
 bool host_get_mtime(int fd, std::int64_t& seconds);
 // Sets the modification time (nanoseconds zero); the access time stays.

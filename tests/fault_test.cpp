@@ -4,6 +4,8 @@
 // one the rules allow: "Fail : Time set.".
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "tests/fake/fake_host.hpp"
 #include "tests/support.hpp"
 
@@ -28,6 +30,7 @@ struct typical_run {
     std::vector<std::string> args;
     std::vector<fault_row> rows;  // one for every host call of the run, in order
     int status = 0;               // of the run without failures
+    std::set<std::string> held_elsewhere = {};  // files that another program holds locked
 };
 
 const bytes fine = "Fine.\033[m\n";
@@ -39,7 +42,11 @@ fault_row close_read(const std::string& name) {
     return {"close " + name, line("\n\033[31mFail : File close!!"), 255, file_state::untouched};
 }
 fault_row lock_of(const std::string& kind, const std::string& name) {
-    return {"lock_" + kind + " " + name, line("\n\033[31mFail : File lock."), 255, file_state::untouched};
+    return {"try_lock_" + kind + " " + name, line("\n\033[31mFail : File lock."), 255, file_state::untouched};
+}
+// The wait for a lock that another program holds.
+fault_row wait_for_lock_of(const std::string& kind, const std::string& name) {
+    return {"wait_lock_" + kind + " " + name, line("\n\033[31mFail : File lock."), 255, file_state::untouched};
 }
 
 const bytes changed = line("\n\033[31mFail : The file has changed.");
@@ -112,6 +119,24 @@ std::vector<typical_run> typical_runs() {
                lock_of("exclusive", "PIC.P2"), read_of("PIC.P2"), close_read("PIC.P2"),
                lock_of("exclusive", "PIC.P2"), read_of("PIC.P2")},
               write_phases())},
+        // Another program holds the target: the run waits for it.
+        {"a held target",
+         {"PIC"},
+         join({open_target("PIC.P2"), lock_of("exclusive", "PIC.P2"), wait_for_lock_of("exclusive", "PIC.P2"),
+               read_of("PIC.P2")},
+              write_phases()),
+         0,
+         {"PIC.P2"}},
+        {"a held copy source",
+         {"PIC", "C", "SRC"},
+         join({open_target("PIC.P2"),
+               {"open_read SRC.P2", not_pic2(), 255, file_state::untouched},
+               {"same_file SRC.P2 PIC.P2", "", -1, file_state::all_done},
+               lock_of("shared", "SRC.P2"), wait_for_lock_of("shared", "SRC.P2"), read_of("SRC.P2"),
+               close_read("SRC.P2"), lock_of("exclusive", "PIC.P2"), read_of("PIC.P2")},
+              write_phases()),
+         0,
+         {"SRC.P2"}},
         {"W",
          {"PIC", "W"},
          join(join(target_read, {{"read_word", line("\n\033[31mFail : Cannot read the typed title."), 255,
@@ -142,11 +167,19 @@ void set_up_world(fake_host::world& w) {
 
 TEST(fault_injection, every_host_call_of_the_typical_runs_fails_safely) {
     fake_host::world& w = fake_host::current();
+    const bytes wait_line = line("Wait : Another program is using the file; waiting until it is done.");
     for (const typical_run& run : typical_runs()) {
         set_up_world(w);
+        w.held_elsewhere = run.held_elsewhere;
         const fake_host::file_entry before = w.files["PIC.P2"];
         ASSERT_EQ(fake_host::run(run.args), run.status) << run.name;
         ASSERT_EQ(w.out.ends_with(fine), run.status == 0) << run.name;
+        // A run says once that it waits, and only when it does.
+        const std::size_t wait_at = w.out.find(wait_line);
+        ASSERT_EQ(wait_at != std::string::npos, !run.held_elsewhere.empty()) << run.name;
+        if (wait_at != std::string::npos) {
+            ASSERT_EQ(w.out.find(wait_line, wait_at + 1), std::string::npos) << run.name;
+        }
         const fake_host::file_entry done = w.files["PIC.P2"];
         const std::vector<std::string> calls = w.calls;
 
@@ -158,6 +191,7 @@ TEST(fault_injection, every_host_call_of_the_typical_runs_fails_safely) {
         for (std::size_t k = 0; k < run.rows.size(); ++k) {
             const fault_row& row = run.rows[k];
             set_up_world(w);
+            w.held_elsewhere = run.held_elsewhere;
             const fake_host::file_entry source_before = w.files["SRC.P2"];
             w.fail_call = static_cast<long>(k);
             const int status = fake_host::run(run.args);

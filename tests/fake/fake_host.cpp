@@ -208,15 +208,42 @@ bool host_same_file(int fd_a, int fd_b) {
     return a != fake_host::descriptors.end() && b != fake_host::descriptors.end() && a->second.name == b->second.name;
 }
 
-bool host_lock(int fd, lock_kind kind) {
-    const bool exclusive = kind == lock_kind::exclusive;
-    if (fake_host::call((exclusive ? "lock_exclusive " : "lock_shared ") + fake_host::name_of(fd))) return false;
-    fake_host::open_file& f = fake_host::descriptors.at(fd);
-    for (const auto& [other_fd, other] : fake_host::descriptors) {
-        if (other_fd == fd || other.name != f.name || other.lock == fake_host::held_lock::none) continue;
-        if (exclusive || other.lock == fake_host::held_lock::exclusive)
-            throw std::logic_error("a lock on " + f.name + " that waits for the run's own lock");
+namespace fake_host {
+namespace {
+
+// Whether another descriptor of this run holds a lock that `kind` conflicts with.
+bool own_lock_conflicts(int fd, bool exclusive) {
+    const open_file& f = descriptors.at(fd);
+    for (const auto& [other_fd, other] : descriptors) {
+        if (other_fd == fd || other.name != f.name || other.lock == held_lock::none) continue;
+        if (exclusive || other.lock == held_lock::exclusive) return true;
     }
+    return false;
+}
+
+const char* kind_name(lock_kind kind) { return kind == lock_kind::exclusive ? "exclusive " : "shared "; }
+
+}  // namespace
+}  // namespace fake_host
+
+lock_result host_try_lock(int fd, lock_kind kind) {
+    const bool exclusive = kind == lock_kind::exclusive;
+    if (fake_host::call(std::string("try_lock_") + fake_host::kind_name(kind) + fake_host::name_of(fd)))
+        return lock_result::failed;
+    fake_host::open_file& f = fake_host::descriptors.at(fd);
+    if (the_world.held_elsewhere.count(f.name) != 0 || fake_host::own_lock_conflicts(fd, exclusive))
+        return lock_result::busy;
+    f.lock = exclusive ? fake_host::held_lock::exclusive : fake_host::held_lock::shared;
+    return lock_result::taken;
+}
+
+bool host_wait_lock(int fd, lock_kind kind) {
+    const bool exclusive = kind == lock_kind::exclusive;
+    if (fake_host::call(std::string("wait_lock_") + fake_host::kind_name(kind) + fake_host::name_of(fd))) return false;
+    fake_host::open_file& f = fake_host::descriptors.at(fd);
+    if (fake_host::own_lock_conflicts(fd, exclusive))
+        throw std::logic_error("a lock on " + f.name + " that waits for the run's own lock");
+    the_world.held_elsewhere.erase(f.name);
     f.lock = exclusive ? fake_host::held_lock::exclusive : fake_host::held_lock::shared;
     return true;
 }

@@ -155,6 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (source_present && source_name != "PIC.P2" && third.find('/') == std::string::npos)
         w.files[source_name] = {source, 0, source_regular};
 
+    // Now and then another program holds the target or the source locked.
+    if (in.ConsumeIntegralInRange(0, 7) == 0) w.held_elsewhere.insert(in.ConsumeBool() ? "PIC.P2" : source_name);
+
     std::vector<std::string> args;
     if (argc_choice >= 1) args.push_back("PIC");
     if (argc_choice >= 2) args.push_back(letters);
