@@ -1,6 +1,6 @@
 # Cross-compiles the Windows build on Debian with mingw-w64
-# (g++-mingw-w64-x86-64):
-#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# (g++-mingw-w64-x86-64), through the preset that names this file:
+#   cmake --preset windows && cmake --build --preset windows
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -7,43 +7,10 @@
 
 namespace {
 
-TEST(make_p2_name, replaces_what_follows_the_last_dot_of_the_last_component) {
-    const std::pair<const char*, const char*> rows[] = {
-        {"PIC", "PIC.P2"},
-        {"pic.p2", "pic.P2"},
-        {"PIC.BMP", "PIC.P2"},
-        {"A.B.C", "A.B.P2"},
-        {"a.b.P2", "a.b.P2"},
-        {"2024.01.01.P2", "2024.01.01.P2"},
-        {"img.001", "img.P2"},
-        {"pic.", "pic.P2"},
-        {"../PIC", "../PIC.P2"},
-        {"old.dir/pic", "old.dir/pic.P2"},
-        {"a.b/c.d/e.f.g", "a.b/c.d/e.f.P2"},
-        {"/abs/x", "/abs/x.P2"},
-        // Dots that start the component begin no extension.
-        {".hidden", ".hidden.P2"},
-        {".hidden.P2", ".hidden.P2"},
-        {"dir.d/.hidden", "dir.d/.hidden.P2"},
-        {"..", "...P2"},
-        {"dir/", "dir/.P2"},
-        {"", ".P2"},
-        // A backslash is an ordinary character of a POSIX name.
-        {"old.dir\\pic", "old.P2"},
-    };
-    for (const auto& [src, expected] : rows) EXPECT_EQ(make_p2_name(src, "P2"), expected) << src;
-}
-
-TEST(make_p2_name, takes_names_of_any_length) {
-    const std::string dir(400, 'd');
-    const std::string base(300, 'b');
-    EXPECT_EQ(make_p2_name(dir + "/" + base + ".x", "P2"), dir + "/" + base + ".P2");
-}
-
 TEST(parse_option_letters, sets_each_flag_from_its_letters) {
     struct row {
         const char* letters;
-        std::int16_t edit_request::*flag;
+        bool edit_request::*flag;
     };
     const row rows[] = {
         {"A", &edit_request::aspect_13_9},    {"a", &edit_request::aspect_4_3},
@@ -63,16 +30,16 @@ TEST(parse_option_letters, sets_each_flag_from_its_letters) {
         // Two spellings of one option share a flag, so it is counted twice.
         const int spellings = (std::string("SsDdXx").find(r.letters[0]) != std::string::npos) ? 2 : 1;
         EXPECT_EQ(set, spellings) << r.letters;
-        EXPECT_EQ(request.special_mode, SPECIAL_NONE);
+        EXPECT_EQ(request.special_mode, special_edit::SPECIAL_NONE);
     }
 }
 
 TEST(parse_option_letters, the_last_special_letter_wins) {
-    const std::pair<const char*, std::int16_t> rows[] = {
-        {"N", SPECIAL_WORK_NUMBER}, {"C", SPECIAL_COPY_HEADER}, {"c", SPECIAL_COPY_HEADER},
-        {"1", SPECIAL_TITLE},       {"2", SPECIAL_SUBTITLE},    {"3", SPECIAL_AUTHOR},
-        {"1N", SPECIAL_WORK_NUMBER}, {"N1", SPECIAL_TITLE},     {"3aC2x", SPECIAL_SUBTITLE},
-        {"Zq?0456789", SPECIAL_NONE}, {"", SPECIAL_NONE},
+    const std::pair<const char*, special_edit> rows[] = {
+        {"N", special_edit::SPECIAL_WORK_NUMBER}, {"C", special_edit::SPECIAL_COPY_HEADER}, {"c", special_edit::SPECIAL_COPY_HEADER},
+        {"1", special_edit::SPECIAL_TITLE},       {"2", special_edit::SPECIAL_SUBTITLE},    {"3", special_edit::SPECIAL_AUTHOR},
+        {"1N", special_edit::SPECIAL_WORK_NUMBER}, {"N1", special_edit::SPECIAL_TITLE},     {"3aC2x", special_edit::SPECIAL_SUBTITLE},
+        {"Zq?0456789", special_edit::SPECIAL_NONE}, {"", special_edit::SPECIAL_NONE},
     };
     for (const auto& [letters, mode] : rows) EXPECT_EQ(parse_option_letters(letters).special_mode, mode) << letters;
 }

@@ -1,3 +1,15 @@
+// tvsl's entry point. On Windows the command line arrives as UTF-16 and is
+// handed on as UTF-8, so that names in any script reach the wide file calls
+// whole, whatever the system's code page.
 #include "driver/run.hpp"
 
+#ifdef _WIN32
+#include "platform/windows_encoding.hpp"
+
+int wmain(int argc, wchar_t** argv) {
+    utf8_arguments arguments(argc, argv);
+    tvsl_main(argc, arguments.pointers.data());
+}
+#else
 int main(int argc, char** argv) { tvsl_main(argc, argv); }
+#endif

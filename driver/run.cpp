@@ -1,16 +1,18 @@
-// Compiled with the execution character set CP932.
 #include "driver/run.hpp"
 
 #include <string>
 
+#include "console/console.hpp"
+#include "console/texts.hpp"
 #include "driver/command_line.hpp"
-#include "driver/console.hpp"
+#include "driver/usage.hpp"
 #include "header/block.hpp"
 #include "header/edits.hpp"
+#include "header/file_date.hpp"
 #include "header/file_guard.hpp"
+#include "header/p2_name.hpp"
+#include "header/stamp_phase.hpp"
 #include "platform/host.hpp"
-#include "timestamp/dos_stamp.hpp"
-#include "timestamp/header_stamp.hpp"
 
 namespace {
 
@@ -37,7 +39,7 @@ void tvsl_main(int argc, char** argv) {
     target_count_read = -1;
 
     // 1. The banner.
-    print_banner();
+    print_line(text_banner);
 
     // 2. Nothing to work on.
     if (argc < 2) show_usage();
@@ -51,22 +53,22 @@ void tvsl_main(int argc, char** argv) {
     if (input == host_cannot_open) show_usage();
 
     // 4. The file line.
-    print_bare("\033[32m処理ファイル：");
+    print_bare(text_file_label);
     print_name_line(target_name);
-    print_bare("\n");
+    print_bare(text_after_file_line);
 
     // 5. The option letters.
     if (argc > 2) request = parse_option_letters(argv[2]);
     if (argc > 3) third = argv[3];
 
     // 6. A special edit needs [3rd].
-    if (request.special_mode != SPECIAL_NONE && argc < 4) show_usage();
+    if (request.special_mode != special_edit::SPECIAL_NONE && argc < 4) show_usage();
 
     // 7. The copy source is read, under its own shared lock, and tested
     // before the target is locked, so a run never waits for one lock while
     // it holds another (two runs copying each other's headers would wait
     // for each other for ever).
-    if (request.special_mode == SPECIAL_COPY_HEADER) load_source_header(third, source_block, input);
+    if (request.special_mode == special_edit::SPECIAL_COPY_HEADER) load_source_header(third, source_block, input);
 
     // 8. The target's header block, read under the run's exclusive lock,
     // which other runs wait for until this one has set the file's date.
@@ -80,24 +82,21 @@ void tvsl_main(int argc, char** argv) {
     require_pic2_magic(target_block);
 
     // 10. The special edit.
-    if (request.special_mode != SPECIAL_NONE) apply_special_edit(request, third, target_block, source_block);
+    if (request.special_mode != special_edit::SPECIAL_NONE) apply_special_edit(request, third, target_block, source_block);
 
     // 11. The header time stamp. When D cannot read the file's date and
     // time the other edits still go in, but the run does not end as fine.
-    const bool stamp_decided = update_header_stamp(request, target_block, target_name);
+    const bool stamp_decided = update_header_stamp(stamp_rule_of(request), target_block, target_name);
 
     // 12. The plain edits, which win over the special edit.
     apply_plain_edits(request, target_block);
 
     // 13.
-    print_bare("\033[m");
+    print_bare(text_edits_done);
 
     // 14. Reopened for update; a failure here leaves the file untouched.
     const int output = host_open_update(target_name.c_str());
-    if (output == host_cannot_open) {
-        print_line("\n\033[31mFail : File Open.\n");
-        end_run(255);
-    }
+    if (output == host_cannot_open) fail(text_fail_update_open);
     // The old header must not go into a file that another program saved
     // under the name, or wrote into, since the read.
     if (!still_the_file_read(output, input, target_as_read, target_count_read)) {
@@ -109,10 +108,7 @@ void tvsl_main(int argc, char** argv) {
     // error that only the close reports, fails the run.
     const bool written = write_header(output, target_block) == static_cast<long>(header_size);
     const bool closed = host_close(output);
-    if (!written || !closed) {
-        print_line("\n\033[31mFail : Writting.");
-        end_run(255);
-    }
+    if (!written || !closed) fail(text_fail_writing);
 
     // 17. The file's DOS date and time from the header's time stamp.
     set_dos_stamp(target_name, target_block, input);
@@ -122,6 +118,6 @@ void tvsl_main(int argc, char** argv) {
 
     // 18.
     if (!stamp_decided) end_run(255);
-    print_line("Fine.");
+    print_line(text_fine);
     end_run(0);
 }

@@ -1,9 +1,9 @@
-// Compiled with the execution character set CP932.
 #include "header/block.hpp"
 
 #include <cstring>
 
-#include "driver/console.hpp"
+#include "console/console.hpp"
+#include "console/texts.hpp"
 #include "platform/host.hpp"
 
 long read_header(int fd, pic2_header& block) {
@@ -18,15 +18,11 @@ bool has_pic2_magic(const pic2_header& block) {
 }
 
 void require_pic2_magic(const pic2_header& block) {
-    if (has_pic2_magic(block)) return;
-    print_line("\n\033[31mＰｉｃ２のファイルではありません。\n");
-    end_run(255);
+    if (!has_pic2_magic(block)) fail(text_not_pic2);
 }
 
 void close_or_end_run(int fd) {
-    if (host_close(fd)) return;
-    print_line("\n\033[31mFail : File close!!");
-    end_run(255);
+    if (!host_close(fd)) fail(text_fail_close);
 }
 
 long write_header(int fd, const pic2_header& block) {

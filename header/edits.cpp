@@ -1,11 +1,11 @@
-// Compiled with the execution character set CP932: the notices below are
-// stored as their Shift-JIS bytes.
 #include "header/edits.hpp"
 
 #include <cstring>
 
-#include "driver/console.hpp"
+#include "console/console.hpp"
+#include "console/texts.hpp"
 #include "header/file_guard.hpp"
+#include "header/p2_name.hpp"
 #include "platform/host.hpp"
 
 namespace {
@@ -22,11 +22,10 @@ void fill_blanks(pic2_header& block, std::size_t offset, std::size_t width) {
 }
 
 [[noreturn]] void end_unconvertible(const char* what) {
-    std::string text = "\n\033[31mFail : Cannot convert ";
+    std::string text = text_fail_convert_before;
     text += what;
-    text += " to Shift-JIS.";
-    print_line(text.c_str());
-    end_run(255);
+    text += text_fail_convert_after;
+    fail(text.c_str());
 }
 
 // Text from the command line, the environment or the keyboard is in the
@@ -57,16 +56,15 @@ void fill_from_environment(pic2_header& block) {
 void fill_from_keyboard(pic2_header& block, std::size_t offset, std::size_t width, const char* prompt,
                         const char* what) {
     print_line(prompt);
-    print_bare(">> \033[36m");
+    print_bare(text_typed_word_prompt);
     std::string word;
     const word_result result = host_read_word(width, word);
     if (result == word_result::unconvertible) end_unconvertible(what);
     if (result == word_result::failed) {
-        const std::string text = std::string("\n\033[31mFail : Cannot read ") + what + ".";
-        print_line(text.c_str());
-        end_run(255);
+        const std::string text = std::string(text_fail_read_before) + what + text_fail_read_after;
+        fail(text.c_str());
     }
-    print_line("\n");
+    print_line(text_after_typed_word);
     fill_text_field(field_at(block, offset), width, word.c_str());
 }
 
@@ -131,35 +129,35 @@ void load_source_header(const std::string& third, pic2_header& source_block, int
 
 void apply_special_edit(const edit_request& request, const std::string& third,
                         pic2_header& target_block, const pic2_header& source_block) {
-    print_bare("\033[36m特殊処理：");
+    print_bare(text_special_label);
     switch (request.special_mode) {
-        case SPECIAL_WORK_NUMBER:
-            print_line("作品番号");
+        case special_edit::SPECIAL_WORK_NUMBER:
+            print_line(text_special_work_number);
             put_u16(target_block, header_offset::work_number,
                     static_cast<std::uint16_t>(parse_work_number(third.c_str())));
             break;
-        case SPECIAL_COPY_HEADER:
-            print_line("ヘッダ情報");
+        case special_edit::SPECIAL_COPY_HEADER:
+            print_line(text_special_copy);
             std::memcpy(field_at(target_block, copied_descriptive_begin),
                         source_block.data() + copied_descriptive_begin,
                         copied_descriptive_end - copied_descriptive_begin);
             std::memcpy(field_at(target_block, copied_numbers_begin), source_block.data() + copied_numbers_begin,
                         copied_numbers_end - copied_numbers_begin);
             break;
-        case SPECIAL_TITLE:
-            print_line("タイトル");
+        case special_edit::SPECIAL_TITLE:
+            print_line(text_special_title);
             fill_text_field(field_at(target_block, header_offset::title), header_width::title,
-                            header_text(third, "[3rd]").c_str());
+                            header_text(third, text_what_third).c_str());
             break;
-        case SPECIAL_SUBTITLE:
-            print_line("サブタイトル");
+        case special_edit::SPECIAL_SUBTITLE:
+            print_line(text_special_subtitle);
             fill_text_field(field_at(target_block, header_offset::subtitle), header_width::subtitle,
-                            header_text(third, "[3rd]").c_str());
+                            header_text(third, text_what_third).c_str());
             break;
-        case SPECIAL_AUTHOR:
-            print_line("作者名");
+        case special_edit::SPECIAL_AUTHOR:
+            print_line(text_special_author);
             fill_text_field(field_at(target_block, header_offset::author), header_width::author,
-                            header_text(third, "[3rd]").c_str());
+                            header_text(third, text_what_third).c_str());
             break;
         default:
             break;
@@ -169,42 +167,42 @@ void apply_special_edit(const edit_request& request, const std::string& third,
 void apply_plain_edits(const edit_request& request, pic2_header& block) {
     if (request.aspect_13_9) {
         set_aspect(block, 13, 9);
-        print_line("\033[33m》アスペクト比を１３：９に設定しました。");
+        print_line(text_aspect_13_9);
     }
     if (request.aspect_4_3) {
         set_aspect(block, 4, 3);
-        print_line("\033[33m》アスペクト比を４：３に設定しました。");
+        print_line(text_aspect_4_3);
     }
     if (request.aspect_1_1) {
         set_aspect(block, 1, 1);
-        print_line("\033[33m》アスペクト比を１：１に設定しました。");
+        print_line(text_aspect_1_1);
     }
     if (request.blank_author) {
         fill_blanks(block, header_offset::author, header_width::author);
-        print_line("\033[33m》作者名を空白にしました。");
+        print_line(text_blank_author);
     }
     if (request.blank_title) {
         fill_blanks(block, header_offset::title, header_width::title);
-        print_line("\033[33m》タイトルを空白にしました。");
+        print_line(text_blank_title);
     }
     if (request.blank_subtitle) {
         fill_blanks(block, header_offset::subtitle, header_width::subtitle);
-        print_line("\033[33m》サブタイトルを空白にしました。");
+        print_line(text_blank_subtitle);
     }
     if (request.work_number_one) {
         put_u16(block, header_offset::work_number, 1);
-        print_line("\033[33m》作品番号を１に設定しました。");
+        print_line(text_work_number_one);
     }
     if (request.author_from_env) {
-        print_line("\033[33m》作者名を環境変数 PIC_USER or USER に設定しました。");
+        print_line(text_author_from_env);
         fill_from_environment(block);
     }
     if (request.type_title) {
         fill_from_keyboard(block, header_offset::title, header_width::title,
-                           "\033[33m》タイトルを入力して下さい。(最大半角３０文字)", "the typed title");
+                           text_type_title, text_what_typed_title);
     }
     if (request.type_subtitle) {
         fill_from_keyboard(block, header_offset::subtitle, header_width::subtitle,
-                           "\033[33m》サブタイトルを入力して下さい。(最大半角８文字)", "the typed subtitle");
+                           text_type_subtitle, text_what_typed_subtitle);
     }
 }

@@ -6,8 +6,40 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/command_line.hpp"
 #include "header/block.hpp"
+#include "timestamp/stamp_rule.hpp"
+
+// The edit that takes its value from [3rd]; all but the first need it.
+enum class special_edit : std::int16_t {
+    SPECIAL_NONE = 0,
+    SPECIAL_WORK_NUMBER = 1,
+    SPECIAL_COPY_HEADER = 2,
+    SPECIAL_TITLE = 3,
+    SPECIAL_SUBTITLE = 4,
+    SPECIAL_AUTHOR = 5,
+};
+
+// What a run is asked to do to the header.
+struct edit_request {
+    bool aspect_13_9 = false;
+    bool aspect_4_3 = false;
+    bool aspect_1_1 = false;
+    bool blank_author = false;
+    bool blank_title = false;
+    bool blank_subtitle = false;
+    bool import_dos_stamp = false;
+    bool work_number_one = false;
+    bool author_from_env = false;
+    bool type_title = false;
+    bool type_subtitle = false;
+    bool keep_stamp = false;
+    special_edit special_mode = special_edit::SPECIAL_NONE;
+};
+
+// The part of the request that decides the header's time stamp.
+inline stamp_rule stamp_rule_of(const edit_request& request) {
+    return stamp_rule{request.import_dos_stamp, request.keep_stamp};
+}
 
 // A byte that begins a double-byte Shift-JIS character.
 bool is_split_lead_byte(std::uint8_t b);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST(apply_special_edit, copies_the_descriptive_part_and_keeps_the_rest) {
     pic2_header target = numbered_block(0x90);
     const pic2_header before = target;
     edit_request request;
-    request.special_mode = SPECIAL_COPY_HEADER;
+    request.special_mode = special_edit::SPECIAL_COPY_HEADER;
     apply_special_edit(request, "SRC", target, source);
     for (std::size_t i = 0; i < target.size(); ++i) {
         const bool copied = (i >= 4 && i < 96) || (i >= 100 && i < 106);
@@ -94,17 +95,17 @@ TEST(apply_special_edit, copies_the_descriptive_part_and_keeps_the_rest) {
 
 TEST(apply_special_edit, writes_its_own_field_only) {
     struct row {
-        std::int16_t mode;
+        special_edit mode;
         const char* third;
         std::size_t offset;
         std::string expected;
     };
     const row rows[] = {
-        {SPECIAL_WORK_NUMBER, "300", 100, "\x01\x2c"},
-        {SPECIAL_WORK_NUMBER, "-1", 100, "\xff\xff"},
-        {SPECIAL_TITLE, "Hello", 32, "Hello" + std::string(25, ' ')},
-        {SPECIAL_SUBTITLE, "subtitle-long", 22, "subtitle"},
-        {SPECIAL_AUTHOR, "me", 4, "me" + std::string(16, ' ')},
+        {special_edit::SPECIAL_WORK_NUMBER, "300", 100, "\x01\x2c"},
+        {special_edit::SPECIAL_WORK_NUMBER, "-1", 100, "\xff\xff"},
+        {special_edit::SPECIAL_TITLE, "Hello", 32, "Hello" + std::string(25, ' ')},
+        {special_edit::SPECIAL_SUBTITLE, "subtitle-long", 22, "subtitle"},
+        {special_edit::SPECIAL_AUTHOR, "me", 4, "me" + std::string(16, ' ')},
     };
     for (const row& r : rows) {
         pic2_header target = numbered_block(0x10);
@@ -121,25 +122,34 @@ TEST(apply_special_edit, writes_its_own_field_only) {
 }
 
 TEST(apply_plain_edits, the_last_aspect_in_order_wins_and_the_plain_edits_touch_their_fields) {
+    constexpr bool edit_request::*A = &edit_request::aspect_13_9;
+    constexpr bool edit_request::*a = &edit_request::aspect_4_3;
+    constexpr bool edit_request::*s = &edit_request::aspect_1_1;
     struct row {
         const char* letters;
+        std::vector<bool edit_request::*> flags;
         std::string aspect;
     };
     const row rows[] = {
-        {"A", std::string("\0\x0d\0\x09", 4)},
-        {"a", std::string("\0\x04\0\x03", 4)},
-        {"s", std::string("\0\x01\0\x01", 4)},
-        {"Aa", std::string("\0\x04\0\x03", 4)},
-        {"saA", std::string("\0\x01\0\x01", 4)},
+        {"A", {A}, std::string("\0\x0d\0\x09", 4)},
+        {"a", {a}, std::string("\0\x04\0\x03", 4)},
+        {"s", {s}, std::string("\0\x01\0\x01", 4)},
+        {"Aa", {A, a}, std::string("\0\x04\0\x03", 4)},
+        {"saA", {s, a, A}, std::string("\0\x01\0\x01", 4)},
     };
     for (const row& r : rows) {
         pic2_header block = numbered_block(0x10);
-        apply_plain_edits(parse_option_letters(r.letters), block);
+        edit_request request;
+        for (bool edit_request::*flag : r.flags) request.*flag = true;
+        apply_plain_edits(request, block);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data()) + 112, 4), r.aspect) << r.letters;
     }
     pic2_header block = numbered_block(0x10);
     const pic2_header before = block;
-    apply_plain_edits(parse_option_letters("OTtn"), block);
+    edit_request blanks_and_one;
+    blanks_and_one.blank_author = blanks_and_one.blank_title = blanks_and_one.blank_subtitle = true;
+    blanks_and_one.work_number_one = true;
+    apply_plain_edits(blanks_and_one, block);
     for (std::size_t i = 0; i < block.size(); ++i) {
         const bool blanked = (i >= 4 && i < 30) || (i >= 32 && i < 62);
         const std::uint8_t expected = blanked ? ' ' : i == 100 ? 0 : i == 101 ? 1 : before[i];

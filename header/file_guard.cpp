@@ -1,23 +1,16 @@
 #include "header/file_guard.hpp"
 
-#include "driver/console.hpp"
-
-namespace {
-
-const char* const lock_wait_notice = "Wait : Another program is using the file; waiting until it is done.";
-
-}  // namespace
+#include "console/console.hpp"
+#include "console/texts.hpp"
 
 void lock_or_end_run(int fd, lock_kind kind) {
     lock_result result = host_try_lock(fd, kind);
     if (result == lock_result::busy) {
         // A wait with nothing said would look like a hang.
-        print_line(lock_wait_notice);
+        print_line(text_lock_wait);
         result = host_wait_lock(fd, kind) ? lock_result::taken : lock_result::failed;
     }
-    if (result == lock_result::taken) return;
-    print_line("\n\033[31mFail : File lock.");
-    end_run(255);
+    if (result != lock_result::taken) fail(text_fail_lock);
 }
 
 bool same_file_as_kept(int opened, int kept) { return opened >= 0 && host_same_file(opened, kept); }
@@ -29,7 +22,4 @@ bool still_the_file_read(int opened, int kept, const pic2_header& as_read, long 
     return count_now == count_read && now == as_read;
 }
 
-void end_file_changed() {
-    print_line("\n\033[31mFail : The file has changed.");
-    end_run(255);
-}
+void end_file_changed() { fail(text_fail_changed); }

@@ -5,16 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "driver/command_line.hpp"
+#include "header/p2_name.hpp"
 #include "info/file_look.hpp"
 #include "info/options.hpp"
 #include "info/reports.hpp"
 #include "console/shown_text.hpp"
 #include "platform/host.hpp"
-
-#ifndef TVSL_VERSION
-#define TVSL_VERSION "unknown"
-#endif
+#include "tvsl_version.hpp"
 
 namespace {
 

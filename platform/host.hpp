@@ -1,17 +1,26 @@
 // The one place that talks to the host system: files and their dates, the
 // console, the keyboard, the environment and the host's text encoding.
 // Everything above this layer works in Shift-JIS (code page 932) only.
+//
+// Each section is implemented once a host, in the file it names:
+// posix_*.cpp on POSIX systems, windows_*.cpp on Windows; CMake picks one
+// host for a build. any_case.cpp holds what both hosts share.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+// ---- Start and end of a run: *_console.cpp --------------------------------
 // Opens the null device on a closed standard input, output or error (so
 // that W and w read the end of input and no file opened later takes its
 // place), and sets the host's text encoding from the locale of the
 // environment. Called once, before anything is opened, printed or read.
 void host_start();
+
+// False when the user asked for no colour: NO_COLOR set and not empty.
+// Decided at the start.
+bool host_colour_wanted();
 
 // Ends the process after the console has been flushed.
 [[noreturn]] void host_exit(int status);
@@ -25,7 +34,7 @@ inline constexpr char host_directory_separators[] = "\\/";
 inline constexpr char host_directory_separators[] = "/";
 #endif
 
-// ---- Files, by descriptor -------------------------------------------------
+// ---- Files, by descriptor: *_files.cpp, any_case.cpp -----------------------
 // Plain descriptors, no stream buffers: a read asks the system for exactly
 // the bytes wanted, so nothing behind the header block is ever pulled in.
 
@@ -43,8 +52,14 @@ constexpr int host_not_regular = -2;
 // its directory has the same last component ignoring ASCII case, that entry
 // is opened instead and `name` becomes its name. A name that exists but is
 // no regular file gives `host_not_regular`, without the case-blind search.
+// (any_case.cpp, over the three calls below it.)
 int host_open_read_any_case(std::string& name);
 int host_open_read(const char* name);
+// True when the open that failed last found nothing by its name.
+bool host_last_open_missing();
+// The one entry of the directory of `name` whose last component is the
+// same ignoring ASCII case; false when none or several are.
+bool host_find_case_match(const std::string& name, std::string& found);
 // Opens for reading and writing; never creates the file.
 int host_open_update(const char* name);
 // Bytes read, 0 at the end of the file, -1 on failure.
@@ -100,9 +115,10 @@ look_open host_open_regular_read(const char* name, int& fd, std::int64_t& mtime_
 // The same, and when the name does not exist, the one entry of its
 // directory with the same last component ignoring ASCII case, as
 // host_open_read_any_case does; `name` then becomes that entry's name.
+// (any_case.cpp)
 look_open host_open_regular_read_any_case(std::string& name, int& fd, std::int64_t& mtime_seconds);
 
-// ---- Console ----------------------------------------------------------------
+// ---- Console: *_console.cpp ---------------------------------------------------
 // Output is collected and written at the latest when the process ends or
 // before it waits for input.
 
@@ -125,6 +141,7 @@ void host_console_flush();
 // One line on standard error, after what the console holds so far.
 void host_error_line(const char* text, std::size_t size);
 
+// ---- Keyboard: *_keyboard.cpp ------------------------------------------------
 // Waits for one key, unechoed, without Enter, when standard input and
 // output are both terminals: a pause waits for a person who sees its
 // prompt. Otherwise it returns at once and takes nothing from the input.
@@ -158,7 +175,7 @@ enum class word_result {
 // next run.
 word_result host_read_word(std::size_t max_bytes, std::string& word);
 
-// ---- Environment and text encoding ------------------------------------------
+// ---- Environment and text encoding: *_encoding.cpp -----------------------------
 const char* host_getenv(const char* name);
 // Converts text in the host's encoding to Shift-JIS; false when a character
 // has no Shift-JIS form or the bytes are not valid host text.

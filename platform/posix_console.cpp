@@ -10,7 +10,6 @@
 
 #include "platform/codepage.hpp"
 #include "platform/host.hpp"
-#include "platform/posix_console.hpp"
 #include "platform/posix_encoding.hpp"
 
 namespace {
@@ -64,6 +63,10 @@ void console_append_as_utf8(const char* text, std::size_t size) {
 
 }  // namespace
 
+namespace {
+
+bool colour_wanted = true;
+
 // A closed descriptor 0, 1 or 2 would be the number of the next file the
 // run opens: the target's header would be read as typed words, or the
 // console written to the target. The descriptors are looked at in order, so
@@ -81,6 +84,18 @@ bool open_null_on_closed_standard_descriptors() {
     }
     return true;
 }
+
+}  // namespace
+
+void host_start() {
+    // Without them the run cannot keep its files apart from its console.
+    if (!open_null_on_closed_standard_descriptors()) std::_Exit(255);
+    start_encoding();
+    const char* no_color = std::getenv("NO_COLOR");
+    colour_wanted = no_color == nullptr || *no_color == '\0';
+}
+
+bool host_colour_wanted() { return colour_wanted; }
 
 void host_exit(int status) {
     host_console_flush();

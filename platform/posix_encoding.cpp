@@ -16,7 +16,6 @@
 
 #include "platform/codepage.hpp"
 #include "platform/host.hpp"
-#include "platform/posix_console.hpp"
 #include "platform/posix_encoding.hpp"
 
 namespace {
@@ -181,9 +180,7 @@ bool same_ascii_ignoring_case(const char* a, const char* b) {
 }
 
 
-void host_start() {
-    // Without them the run cannot keep its files apart from its console.
-    if (!open_null_on_closed_standard_descriptors()) std::_Exit(255);
+void start_encoding() {
     host_codeset = nullptr;
     if (!encoding_from_locale_name(ctype_locale_name(), encoding)) encoding = encoding_from_c_library();
 }

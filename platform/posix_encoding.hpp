@@ -6,6 +6,9 @@
 
 bool same_ascii_ignoring_case(const char* a, const char* b);
 
+// Decides the host's text encoding from the locale variables; at the start.
+void start_encoding();
+
 // False while the host speaks Shift-JIS itself or is in the C locale: then
 // every byte passes unchanged.
 bool host_converts_text();

@@ -86,9 +86,13 @@ int open_regular(const char* name, int flags) {
     return fd;
 }
 
-// The one entry of the directory that matches the last component of
-// `name` ignoring ASCII case; false when none or several do.
-bool find_unique_case_match(const std::string& name, std::string& found) {
+}  // namespace
+
+int host_open_read(const char* name) { return open_regular(name, O_RDONLY); }
+
+bool host_last_open_missing() { return errno == ENOENT; }
+
+bool host_find_case_match(const std::string& name, std::string& found) {
     const std::size_t slash = name.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
     const std::string component = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -108,19 +112,6 @@ bool find_unique_case_match(const std::string& name, std::string& found) {
     return true;
 }
 
-}  // namespace
-
-int host_open_read(const char* name) { return open_regular(name, O_RDONLY); }
-
-int host_open_read_any_case(std::string& name) {
-    const int fd = host_open_read(name.c_str());
-    if (fd != host_cannot_open || errno != ENOENT) return fd;
-    std::string other;
-    if (!find_unique_case_match(name, other)) return host_cannot_open;
-    const int other_fd = host_open_read(other.c_str());
-    if (other_fd != host_cannot_open) name = other;
-    return other_fd;
-}
 
 int host_open_update(const char* name) { return open_regular(name, O_RDWR); }
 
@@ -217,14 +208,4 @@ look_open host_open_regular_read(const char* name, int& fd, std::int64_t& mtime_
     if (fd < 0) return look_open_failure(errno);
     mtime_seconds = st.st_mtim.tv_sec;
     return look_open::opened;
-}
-
-look_open host_open_regular_read_any_case(std::string& name, int& fd, std::int64_t& mtime_seconds) {
-    const look_open result = host_open_regular_read(name.c_str(), fd, mtime_seconds);
-    if (result != look_open::missing) return result;
-    std::string other;
-    if (!find_unique_case_match(name, other)) return result;
-    const look_open other_result = host_open_regular_read(other.c_str(), fd, mtime_seconds);
-    if (other_result != look_open::missing) name = other;
-    return other_result;
 }

@@ -34,6 +34,7 @@ void put_terminal_back() {
     if (in_single_key_mode) tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
     tcflush(STDIN_FILENO, TCIFLUSH);
     // A word is echoed in colour: the shell's next output must not be.
+    if (!host_colour_wanted()) return;
     static const char colour_reset[] = "\033[m";
     ssize_t ignored = write(STDOUT_FILENO, colour_reset, sizeof colour_reset - 1);
     (void)ignored;

@@ -18,6 +18,7 @@ bool output_is_console = false;
 // left out rather than shown as text.
 bool escapes_shown = true;
 bool output_mode_changed = false;
+bool colour_wanted = true;
 DWORD saved_output_mode = 0;
 
 char byte_buffer[8192];
@@ -97,7 +98,7 @@ void restore_console() {
 // Ctrl+C and the console's close end the process; the colour is reset and
 // the console's mode given back first.
 BOOL WINAPI restore_console_and_end(DWORD) {
-    if (output_is_console && escapes_shown) {
+    if (output_is_console && escapes_shown && colour_wanted) {
         DWORD written = 0;
         WriteConsoleW(output, L"\033[m", 3, &written, nullptr);
     }
@@ -127,6 +128,8 @@ void open_null_on_missing_standard_handles() {
 // The console's code page is left alone: the texts reach it as UTF-16.
 void host_start() {
     open_null_on_missing_standard_handles();
+    const char* no_color = host_getenv("NO_COLOR");
+    colour_wanted = no_color == nullptr || *no_color == '\0';
     output = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     output_is_console = output != nullptr && output != INVALID_HANDLE_VALUE && GetConsoleMode(output, &mode);
@@ -140,6 +143,8 @@ void host_start() {
         escapes_shown = false;
     }
 }
+
+bool host_colour_wanted() { return colour_wanted; }
 
 void host_exit(int status) {
     host_console_flush();

@@ -134,15 +134,8 @@ const char* host_getenv(const char* name) {
     return kept.c_str();
 }
 
+// The host's text is UTF-8 here: the command line and the environment
+// arrive as UTF-16 and are kept as UTF-8.
 bool host_text_to_cp932(const std::string& host_text, std::string& cp932) {
-    cp932.clear();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(host_text.data());
-    std::size_t i = 0;
-    while (i < host_text.size()) {
-        char32_t code_point = 0;
-        const std::size_t used = utf8_decode(bytes + i, host_text.size() - i, code_point);
-        if (used == 0 || !cp932_encode(code_point, cp932)) return false;
-        i += used;
-    }
-    return true;
+    return utf8_to_cp932(host_text.data(), host_text.size(), cp932);
 }

@@ -49,32 +49,6 @@ int open_existing(const std::string& name, DWORD access, DWORD flags) {
 constexpr std::int64_t filetime_of_1970 = 116444736000000000LL;
 constexpr std::int64_t filetime_per_second = 10000000LL;
 
-// The one entry of the directory that matches the last component of
-// `name` ignoring ASCII case; false when none or several do.
-bool find_unique_case_match(const std::string& name, std::string& found) {
-    const std::size_t slash = name.find_last_of(host_directory_separators);
-    const std::string directory = slash == std::string::npos ? "" : name.substr(0, slash + 1);
-    const std::string component = slash == std::string::npos ? name : name.substr(slash + 1);
-    std::wstring pattern;
-    std::wstring wide_component;
-    if (!utf16_from_utf8(directory + "*", pattern) || !utf16_from_utf8(component, wide_component)) return false;
-    WIN32_FIND_DATAW entry{};
-    const HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return false;
-    int matches = 0;
-    std::wstring match;
-    do {
-        if (same_ascii_ignoring_case(entry.cFileName, wide_component.c_str())) {
-            ++matches;
-            match = entry.cFileName;
-        }
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
-    if (matches != 1) return false;
-    found = directory + utf8_from_utf16(match.data(), match.size());
-    return true;
-}
-
 look_open look_open_failure(DWORD error) {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
         return look_open::missing;
@@ -121,15 +95,32 @@ bool unlock_range(HANDLE handle) {
 
 int host_open_read(const char* name) { return open_regular(name, GENERIC_READ); }
 
-int host_open_read_any_case(std::string& name) {
-    const int fd = host_open_read(name.c_str());
-    if (fd != host_cannot_open || GetLastError() != ERROR_FILE_NOT_FOUND) return fd;
-    std::string other;
-    if (!find_unique_case_match(name, other)) return -1;
-    const int other_fd = host_open_read(other.c_str());
-    if (other_fd >= 0) name = other;
-    return other_fd;
+bool host_last_open_missing() { return GetLastError() == ERROR_FILE_NOT_FOUND; }
+
+bool host_find_case_match(const std::string& name, std::string& found) {
+    const std::size_t slash = name.find_last_of(host_directory_separators);
+    const std::string directory = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    const std::string component = slash == std::string::npos ? name : name.substr(slash + 1);
+    std::wstring pattern;
+    std::wstring wide_component;
+    if (!utf16_from_utf8(directory + "*", pattern) || !utf16_from_utf8(component, wide_component)) return false;
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    int matches = 0;
+    std::wstring match;
+    do {
+        if (same_ascii_ignoring_case(entry.cFileName, wide_component.c_str())) {
+            ++matches;
+            match = entry.cFileName;
+        }
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    if (matches != 1) return false;
+    found = directory + utf8_from_utf16(match.data(), match.size());
+    return true;
 }
+
 
 int host_open_update(const char* name) { return open_regular(name, GENERIC_READ | GENERIC_WRITE); }
 
@@ -245,14 +236,4 @@ look_open host_open_regular_read(const char* name, int& fd, std::int64_t& mtime_
         return look_open::failed;
     }
     return look_open::opened;
-}
-
-look_open host_open_regular_read_any_case(std::string& name, int& fd, std::int64_t& mtime_seconds) {
-    const look_open result = host_open_regular_read(name.c_str(), fd, mtime_seconds);
-    if (result != look_open::missing) return result;
-    std::string other;
-    if (!find_unique_case_match(name, other)) return result;
-    const look_open other_result = host_open_regular_read(other.c_str(), fd, mtime_seconds);
-    if (other_result != look_open::missing) name = other;
-    return other_result;
 }

@@ -1,42 +1,16 @@
 #include "timestamp/dos_stamp.hpp"
 
-#include <chrono>
-
-#include "driver/console.hpp"
-#include "header/file_guard.hpp"
-#include "platform/host.hpp"
-
 namespace {
 
-constexpr std::int64_t seconds_per_day = 86400;
-
-// The DOS file services, by handle, as this host provides them.
-int dos_open(const std::string& name, int access_mode) {
-    return access_mode == 0 ? host_open_read(name.c_str()) : host_open_update(name.c_str());
-}
-
-bool dos_get_date_time(int handle, dos_date_time& words) {
-    std::int64_t seconds = 0;
-    return host_get_mtime(handle, seconds) && dos_date_time_from_seconds(seconds, words);
-}
-
-// The DOS words reach the end of 2107, the header's unsigned 32-bit stamp
-// early 2106, and the stamp's last nine hours read back as 1970 once UTC+9
-// is added: a time the stamp cannot give back as itself would wrap.
-bool header_stamp_holds(const dos_date_time& words) {
-    const calendar_time c = unpack_dos_date_time(words);
-    const calendar_time back = stamp_to_calendar(calendar_to_stamp(c));
-    return back.year == c.year && back.month == c.month && back.day == c.day && back.hour == c.hour &&
-           back.minute == c.minute && back.second == c.second;
-}
-
-bool dos_set_date_time(int handle, const dos_date_time& words) {
-    return host_set_mtime(handle, seconds_from_dos_date_time(words));
-}
-
 std::int64_t local_seconds(int year, int month, int day, int hour, int minute, int second) {
-    const std::int64_t days = day_number(year, month, day) - day_number(1970, 1, 1);
-    return days * seconds_per_day + hour * 3600 + minute * 60 + second;
+    calendar_time c;
+    c.year = static_cast<std::int16_t>(year);
+    c.month = static_cast<std::int16_t>(month);
+    c.day = static_cast<std::int16_t>(day);
+    c.hour = static_cast<std::int16_t>(hour);
+    c.minute = static_cast<std::int16_t>(minute);
+    c.second = static_cast<std::int16_t>(second);
+    return local_seconds_from_calendar(c);
 }
 
 }  // namespace
@@ -63,60 +37,24 @@ calendar_time unpack_dos_date_time(const dos_date_time& words) {
 bool dos_date_time_from_seconds(std::int64_t seconds, dos_date_time& words) {
     const std::int64_t local = seconds + JST_OFFSET_SECONDS;
     if (local < local_seconds(1980, 1, 1, 0, 0, 0) || local > local_seconds(2107, 12, 31, 23, 59, 58)) return false;
-    std::int64_t days = local / seconds_per_day;
-    std::int64_t rest = local % seconds_per_day;
-    const std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{days}}};
-    calendar_time c;
-    c.year = static_cast<std::int16_t>(static_cast<int>(ymd.year()));
-    c.month = static_cast<std::int16_t>(static_cast<unsigned>(ymd.month()));
-    c.day = static_cast<std::int16_t>(static_cast<unsigned>(ymd.day()));
-    c.hour = static_cast<std::int16_t>(rest / 3600);
-    c.minute = static_cast<std::int16_t>(rest % 3600 / 60);
-    c.second = static_cast<std::int16_t>(rest % 60);
-    words = pack_dos_date_time(c);
+    words = pack_dos_date_time(calendar_from_local_seconds(local));
     return true;
 }
 
 std::int64_t seconds_from_dos_date_time(const dos_date_time& words) {
+    return local_seconds_from_calendar(unpack_dos_date_time(words)) - JST_OFFSET_SECONDS;
+}
+
+// The DOS words reach the end of 2107, the header's unsigned 32-bit stamp
+// early 2106, and the stamp's last nine hours read back as 1970 once UTC+9
+// is added: a time the stamp cannot give back as itself would wrap.
+bool header_stamp_holds(const dos_date_time& words) {
     const calendar_time c = unpack_dos_date_time(words);
-    return local_seconds(c.year, c.month, c.day, c.hour, c.minute, c.second) - JST_OFFSET_SECONDS;
+    const calendar_time back = stamp_to_calendar(calendar_to_stamp(c));
+    return back.year == c.year && back.month == c.month && back.day == c.day && back.hour == c.hour &&
+           back.minute == c.minute && back.second == c.second;
 }
 
 std::int64_t mtime_set_from_stamp(std::uint32_t stamp) {
     return seconds_from_dos_date_time(pack_dos_date_time(stamp_to_calendar(stamp)));
-}
-
-bool read_dos_stamp(const std::string& name, calendar_time& c) {
-    const int handle = dos_open(name, 0);
-    if (handle < 0) {
-        print_line("\n\033[31mFail : File open.");
-        return false;
-    }
-    dos_date_time words;
-    const bool got = dos_get_date_time(handle, words) && header_stamp_holds(words);
-    if (!got) print_line("\n\033[31mFail : Get time-stamp.");
-    close_or_end_run(handle);
-    if (got) c = unpack_dos_date_time(words);
-    return got;
-}
-
-void set_dos_stamp(const std::string& name, const pic2_header& block, int kept) {
-    const dos_date_time words = pack_dos_date_time(stamp_to_calendar(get_u32(block, header_offset::time_stamp)));
-    const int handle = dos_open(name, 2);
-    if (handle == host_cannot_open) {
-        // The header is written but the date and time are not: a failure.
-        print_line("\n\033[31mFail : File open.");
-        end_run(255);
-    }
-    // Another file saved under the name since the write keeps its own date.
-    if (!same_file_as_kept(handle, kept)) {
-        if (handle >= 0) host_close(handle);
-        end_file_changed();
-    }
-    if (dos_set_date_time(handle, words)) {
-        print_line("OK : Time set.");
-    } else {
-        print_line("\n\033[31mFail : Time set.");
-    }
-    close_or_end_run(handle);
 }

@@ -1,13 +1,11 @@
-// The file's DOS date and time: two 16-bit words, read and set by handle.
-// On this host they stand for the file's modification time, read and
-// written as calendar time in UTC+9 whatever the host's time zone.
+// The file's DOS date and time: two 16-bit words. On this host they stand
+// for the file's modification time, read and written as calendar time in
+// UTC+9 whatever the host's time zone.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "header/block.hpp"
-#include "timestamp/header_stamp.hpp"
+#include "timestamp/calendar.hpp"
 
 struct dos_date_time {
     std::uint16_t date = 0;  // year - 1980 : 7, month : 4, day : 5
@@ -22,13 +20,10 @@ calendar_time unpack_dos_date_time(const dos_date_time& words);
 bool dos_date_time_from_seconds(std::int64_t seconds, dos_date_time& words);
 std::int64_t seconds_from_dos_date_time(const dos_date_time& words);
 
-// The modification time that set_dos_stamp gives a file for this header
-// stamp: the stamp read as UTC+9, its seconds rounded down to even.
-std::int64_t mtime_set_from_stamp(std::uint32_t stamp);
+// True when the header's stamp can hold the time the words give, and read
+// it back as itself.
+bool header_stamp_holds(const dos_date_time& words);
 
-// The file's DOS date and time as calendar time; false, after the failure
-// text, when they cannot be read or the header's stamp cannot hold them.
-bool read_dos_stamp(const std::string& name, calendar_time& c);
-// Sets the file's DOS date and time from the block's time stamp, when the
-// name still leads to the file the run's descriptor `kept` holds.
-void set_dos_stamp(const std::string& name, const pic2_header& block, int kept);
+// The modification time that a run gives a file for this header stamp: the
+// stamp read as UTC+9, its seconds rounded down to even.
+std::int64_t mtime_set_from_stamp(std::uint32_t stamp);

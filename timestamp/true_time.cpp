@@ -1,28 +1,21 @@
 #include "timestamp/true_time.hpp"
 
 #include <charconv>
+#include <chrono>
 
-#include "timestamp/header_stamp.hpp"
+#include "timestamp/calendar.hpp"
 
 namespace {
 
+using namespace std::chrono;
+
 constexpr std::int64_t seconds_per_day = 86400;
+// 400 Gregorian years are exactly this many days, so a date moved by whole
+// eras keeps its month and day: the standard calendar, whose years end at
+// 32767, then serves any count of seconds.
+constexpr std::int64_t days_per_era = 146097;
 
 std::int64_t floor_divide(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
-
-// Days since 1970-01-01 to the Gregorian date, counted in eras of 400 years
-// (146097 days), which repeat exactly.
-void civil_from_days(std::int64_t days, std::int64_t& year, int& month, int& day) {
-    const std::int64_t z = days + 719468;  // days since 0000-03-01
-    const std::int64_t era = floor_divide(z, 146097);
-    const std::int64_t day_of_era = z - era * 146097;
-    const std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const std::int64_t month_from_march = (5 * day_of_year + 2) / 153;
-    day = static_cast<int>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
-    month = static_cast<int>(month_from_march < 10 ? month_from_march + 3 : month_from_march - 9);
-    year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-}
 
 void append_number(std::int64_t value, int min_digits, std::string& out) {
     char digits[24];
@@ -41,10 +34,14 @@ true_time true_time_in_jst(std::int64_t seconds) {
     if (seconds > limit) seconds = limit;
     if (seconds < -limit) seconds = -limit;
     const std::int64_t local = seconds + JST_OFFSET_SECONDS;
-    const std::int64_t days = floor_divide(local, seconds_per_day);
-    const std::int64_t rest = local - days * seconds_per_day;
+    const std::int64_t day_count = floor_divide(local, seconds_per_day);
+    const std::int64_t rest = local - day_count * seconds_per_day;
+    const std::int64_t era = floor_divide(day_count, days_per_era);
+    const year_month_day ymd{sys_days{days{day_count - era * days_per_era}}};
     true_time t;
-    civil_from_days(days, t.year, t.month, t.day);
+    t.year = static_cast<int>(ymd.year()) + era * 400;
+    t.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    t.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
     t.hour = static_cast<int>(rest / 3600);
     t.minute = static_cast<int>(rest % 3600 / 60);
     t.second = static_cast<int>(rest % 60);

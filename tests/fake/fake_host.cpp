@@ -111,24 +111,35 @@ void host_start() {}
 
 void host_exit(int status) { throw fake_host::run_ended{status}; }
 
-int host_open_read_any_case(std::string& name) {
-    if (fake_host::call("open_read " + name)) return host_cannot_open;
-    if (the_world.files.count(name) != 0) return fake_host::open_as(name, false);
-    std::string match;
+bool host_colour_wanted() {
+    const auto it = the_world.env.find("NO_COLOR");
+    return it == the_world.env.end() || it->second.empty();
+}
+
+namespace fake_host {
+namespace {
+bool last_open_missing = false;
+}
+}  // namespace fake_host
+
+bool host_last_open_missing() { return fake_host::last_open_missing; }
+
+bool host_find_case_match(const std::string& name, std::string& found) {
+    if (fake_host::call("find_case_match " + name)) return false;
     int matches = 0;
     for (const auto& [other, entry] : the_world.files) {
         if (fake_host::same_ignoring_case(other, name)) {
             ++matches;
-            match = other;
+            found = other;
         }
     }
-    if (matches != 1) return host_cannot_open;
-    name = match;
-    return fake_host::open_as(name, false);
+    return matches == 1;
 }
 
 int host_open_read(const char* name) {
+    fake_host::last_open_missing = false;
     if (fake_host::call(std::string("open_read ") + name)) return host_cannot_open;
+    fake_host::last_open_missing = the_world.files.count(name) == 0;
     return fake_host::open_as(name, false);
 }
 
@@ -137,25 +148,6 @@ look_open host_open_regular_read(const char* name, int& fd, std::int64_t& mtime_
     if (fake_host::call(std::string("open_regular ") + name)) return look_open::failed;
     fd = fake_host::open_as(name, false);
     if (fd < 0) return look_open::missing;
-    mtime_seconds = the_world.files.at(name).mtime;
-    return look_open::opened;
-}
-
-look_open host_open_regular_read_any_case(std::string& name, int& fd, std::int64_t& mtime_seconds) {
-    if (fake_host::call("open_regular " + name)) return look_open::failed;
-    std::string match = name;
-    if (the_world.files.count(name) == 0) {
-        int matches = 0;
-        for (const auto& [other, entry] : the_world.files) {
-            if (fake_host::same_ignoring_case(other, name)) {
-                ++matches;
-                match = other;
-            }
-        }
-        if (matches != 1) return look_open::missing;
-    }
-    name = match;
-    fd = fake_host::open_as(name, false);
     mtime_seconds = the_world.files.at(name).mtime;
     return look_open::opened;
 }

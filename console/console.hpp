@@ -13,11 +13,6 @@ void print_name_line(const std::string& name);
 // Writes `text` with nothing added.
 void print_bare(const char* text);
 
-void print_banner();
-// The paged usage screen; ends the run with status 1.
-[[noreturn]] void show_usage();
-
 [[noreturn]] void end_run(int status);
-
-// The usage screen's texts, closed by an empty one.
-extern const char* const usage_lines[];
+// A failure that ends the run: its red line, then status 255.
+[[noreturn]] void fail(const char* text);

@@ -1,4 +1,4 @@
-#include "timestamp/header_stamp.hpp"
+#include "timestamp/calendar.hpp"
 
 #include <gtest/gtest.h>
 
@@ -83,34 +83,6 @@ TEST(day_number, counts_from_the_first_day_and_follows_the_century_rules) {
     EXPECT_TRUE(is_leap_year(2000));
     EXPECT_FALSE(is_leap_year(2100));
     EXPECT_TRUE(is_leap_year(2096));
-}
-
-TEST(update_header_stamp, sets_noon_unless_kept) {
-    struct row {
-        const char* letters;
-        std::uint32_t before;
-        std::uint32_t after;
-    };
-    const row rows[] = {
-        {"", 0x00000000, 0x00002A30},
-        {"", 0x31390B30 + 3600 * 9 + 1801, 0x31390B30},
-        {"", 0x31390B30 - 3600 * 12, 0x31390B30},
-        {"", 0x31390B30 - 3600 * 12 - 1, 0x31390B30 - 86400},
-        {"X", 0x31390B31, 0x31390B31},
-        {"x", 0xFFFFFFFF, 0xFFFFFFFF},
-    };
-    for (const row& r : rows) {
-        pic2_header block{};
-        put_u32(block, header_offset::time_stamp, r.before);
-        const pic2_header before = block;
-        update_header_stamp(parse_option_letters(r.letters), block, "unused.P2");
-        EXPECT_EQ(get_u32(block, header_offset::time_stamp), r.after) << r.letters << " " << r.before;
-        for (std::size_t i = 0; i < block.size(); ++i) {
-            if (i < 102 || i > 105) {
-                EXPECT_EQ(block[i], before[i]);
-            }
-        }
-    }
 }
 
 }  // namespace

@@ -1,12 +1,9 @@
 // The header keeps its time stamp as seconds since 1970-01-01 00:00:00 UTC;
-// the tool shows and edits it as calendar time in UTC+9.
+// the tool shows and edits it as calendar time in UTC+9. One calendar, the
+// standard library's, serves the stamp, the DOS date and the true time.
 #pragma once
 
 #include <cstdint>
-#include <string>
-
-#include "driver/command_line.hpp"
-#include "header/block.hpp"
 
 // All fields in UTC+9.
 struct calendar_time {
@@ -24,10 +21,12 @@ bool is_leap_year(int year);
 // Days of the Gregorian calendar with 0001-01-01 as day 1. A day past its
 // month's end runs on into the next month.
 std::int32_t day_number(int year, int month, int day);
+
+// Seconds counted from 1970-01-01 00:00:00 of the same clock (here UTC+9)
+// and the calendar time they are, both ways.
+calendar_time calendar_from_local_seconds(std::int64_t local);
+std::int64_t local_seconds_from_calendar(const calendar_time& c);
+
+// The header's unsigned 32-bit stamp as calendar time in UTC+9, and back.
 calendar_time stamp_to_calendar(std::uint32_t seconds);
 std::uint32_t calendar_to_stamp(const calendar_time& c);
-
-// Decides the header's new time stamp from the D and X letters. False when
-// D was asked for and the file's date and time could not be read: the
-// header then keeps its stamp.
-bool update_header_stamp(const edit_request& request, pic2_header& block, const std::string& target_name);

@@ -1,0 +1,4 @@
+#pragma once
+
+// The paged usage screen; ends the run with status 1.
+[[noreturn]] void show_usage();

@@ -1,0 +1,129 @@
+# The Windows cases: each runs tvsl.exe (or tvsl-info.exe) under wine and,
+# for most kinds, the Linux build beside it, and says "ok   LABEL" or FAIL
+# lines. Sourced by scripts/test-windows after the harness (harness.sh) and
+# the fixtures (fixtures.sh); add a case here, a fixture there.
+#
+# A case is one line: its kind, then NAMED fields, each one shell word
+# NAME=VALUE, in any order. A field not listed for its kind, or a case
+# without a label, fails the run. Fields that hold WORDS are split as a
+# shell splits a command line, so quotes work: args="PIC 1 'two words'",
+# and a $NAME inside single quotes is expanded when the case runs (no file
+# names are expanded).
+#
+#   tvsl_case label="letter a" setup=pic args="PIC a"
+#
+# tvsl_case: tvsl on a pipe, both builds on the same files, each in a fresh
+# folder. Standard output, exit status, and every file's name, size, date
+# and bytes must be the same (the Windows output being the Linux output in
+# Shift-JIS, with the file line's name as `shown` says).
+#   label=TEXT          what the ok or FAIL line says (required)
+#   setup=FIXTURE       a function of fixtures.sh run in each folder first (default: none)
+#   args=WORDS          the arguments
+#   windows_args=WORDS  the Windows side's arguments, where they differ from args
+#   input=TEXT          standard input, through printf %b (default: empty)
+#   locale=c|utf8       c (default): Linux in the C locale, bytes as they stand;
+#                       utf8: Linux in C.UTF-8, its output converted to Shift-JIS
+#                       (the Windows side always gets its arguments and
+#                       environment as UTF-8)
+#   user=nobody         both sides unprivileged (when the tests run as root,
+#                       who could open any file for writing)
+#   shown=NAME          the name the Windows file line shows, where not the Linux one
+#   env=WORDS           NAME=value set on both sides, NAME alone removed;
+#                       both sides start from PIC_USER=tester USER=tester
+#   linux_env=WORDS     the same on the Linux side only, after env
+#   windows_env=WORDS   the same on the Windows side only, after env
+#
+# info_case: tvsl-info on a pipe, both builds; output, error lines and exit
+# status must be the same.
+#   label=TEXT          (required)  setup=FIXTURE (default: info_files)  args=WORDS
+#
+# turns_case: two runs of tvsl.exe on one file. The first is started, and
+# once it shows its prompt it holds the file; the second, started then, must
+# still be waiting two seconds later; then the first gets its typed input,
+# and both must end with status 0.
+#   label=TEXT  setup=FIXTURE (default: pic)  first=WORDS  prompt=TEXT
+#   typed=TEXT (through printf %b)  second=WORDS
+#   title=TEXT          PIC.P2's title field is TEXT in Shift-JIS, padded with blanks
+#   aspect=X:Y          PIC.P2's aspect ratio words are X and Y
+#
+# console_case: tvsl.exe on a terminal (made by `script`), whose console
+# shows its texts in the terminal's encoding (UTF-8).
+#   label=TEXT  setup=FIXTURE (default: none)  args=WORDS
+#   prompt=TEXT keys=KEYS  each key of KEYS (blank-separated, through printf %b)
+#                       is typed once PROMPT has shown once more
+#   status=N            the exit status (required)
+#   shows=TEXT          the console showed TEXT (through printf %b; repeat the
+#                       field for more texts)
+#   linux_file=NAME     the file NAME ends as the Linux build leaves it after
+#                       the same arguments (C locale, no input)
+#   title=TEXT          as for turns_case
+
+# ---- tvsl on a pipe -----------------------------------------------------------------
+tvsl_case label="usage screen, no arguments"
+tvsl_case label="usage screen, one byte taken at each pause" input='xy\n'
+tvsl_case label="usage screen, a file that does not exist" args="NOPE a"
+tvsl_case label="usage screen, a special letter without [3rd]" setup=pic args="PIC N"
+
+for letters in A a S s O o T t n D d X x; do
+  tvsl_case label="letter $letters" setup=pic args="PIC $letters"
+done
+tvsl_case label="letters W and w, typed" setup=pic input='Typed-title  sub\n' args="PIC Ww"
+tvsl_case label="letter W at the end of input" setup=pic args="PIC W"
+tvsl_case label="letter W cut at 30 bytes, the rest for w" setup=pic \
+  input='1234567890123456789012345678901234567890\n' args="PIC Ww"
+tvsl_case label="letter w, Shift-JIS typed, a character that does not fit" setup=pic \
+  input="$(sjis 'サブタイトル')\n" args="PIC w"
+tvsl_case label="letters together" setup=pic input='word\n' args="PIC AOTtnWx"
+
+tvsl_case label="special edit N" setup=pic args="PIC N 4660"
+tvsl_case label="special edit C" setup=pic_and_source args="PIC C SRC"
+tvsl_case label="special edit c, the last special letter" setup=pic_and_source args="PIC 1c SRC"
+tvsl_case label="special edit 1, in Japanese" setup=pic locale=utf8 args="PIC 1 タイトル"
+tvsl_case label="special edit 2, cut at 8 bytes" setup=pic locale=utf8 args="PIC 2 サブタイトル"
+tvsl_case label="special edit 3" setup=pic locale=utf8 args="PIC 3 作者名"
+tvsl_case label="letter o, PIC_USER in Japanese" setup=pic locale=utf8 env="PIC_USER=絵師" args="PIC o"
+tvsl_case label="letter o, USER" setup=pic env="PIC_USER" args="PIC o"
+# Windows takes the author from USERNAME; the Linux side gets the same name in USER.
+wine_user=$(wine_user_name)
+[ -n "$wine_user" ] || fail "wine gives USERNAME '$wine_user'"
+tvsl_case label="letter o, USERNAME where USER is unset" setup=pic \
+  env="PIC_USER" linux_env='USER="$wine_user"' windows_env="USER" args="PIC o"
+
+tvsl_case label="D, the file's date into the header" setup=dated_pic args="PIC D"
+tvsl_case label="X, the header's stamp kept" setup=dated_pic args="PIC X"
+
+tvsl_case label="a Japanese file name" setup=japanese_pic locale=utf8 args="絵 a"
+tvsl_case label="a name Shift-JIS lacks, shown as ?" setup=hangul_pic locale=utf8 shown="?.P2" args="한 a"
+tvsl_case label="a directory before a backslash" setup=pic_in_dir shown='old.dir\pic.P2' \
+  args="old.dir/pic a" windows_args="'old.dir\pic' a"
+tvsl_case label="a directory before a slash" setup=pic_in_dir args="old.dir/pic a"
+tvsl_case label="a name in another case" setup=lower_case_pic shown="PIC.P2" args="PIC a"
+
+tvsl_case label="failure: not a Pic2 file" setup=not_pic2 args="PIC a"
+tvsl_case label="failure: the copy source not a Pic2 file" setup=pic_and_bad_source args="PIC C SRC"
+tvsl_case label="failure: a directory as the target" setup=directory_target args="X a"
+tvsl_case label="failure: a file that cannot be opened for update" setup=read_only_pic user=nobody args="PIC aT"
+tvsl_case label="failure: [3rd] that Shift-JIS lacks" setup=pic locale=utf8 args="PIC 1 😀"
+tvsl_case label="failure: PIC_USER that Shift-JIS lacks" setup=pic locale=utf8 env="PIC_USER=😀" args="PIC o"
+tvsl_case label="failure: D on a file dated before 1980" setup=pic_before_1980 args="PIC D"
+
+# ---- Two runs on one file take turns ----------------------------------------------
+# The first waits at its W prompt, holding the file; the second must wait
+# for it, and both edits must be in the file at the end.
+turns_case label="two runs on one file take turns" setup=pic first="PIC W" prompt=">> " typed='Waited\n' \
+  second="PIC a" title=Waited aspect=4:3
+
+# ---- tvsl-info ----------------------------------------------------------------------
+info_case label="lines" args="PIC.P2 SRC"
+info_case label="JSON and a missing file" args="--json PIC.P2 missing"
+# JSON is UTF-8 on every host: a name is not turned into Shift-JIS there.
+info_case label="JSON with a Japanese name" args="--json 絵.P2"
+
+# ---- On a console -------------------------------------------------------------------
+console_case label="console: texts in the terminal's encoding, colours, the same file" setup=pic args="PIC a" \
+  status=0 shows='\033[32m処理ファイル：PIC.P2\033[m' shows='\033[33m》アスペクト比を４：３に設定しました。\033[m' \
+  shows="Fine." linux_file=PIC.P2
+console_case label="console: a typed title converted to Shift-JIS" setup=pic args="PIC W" \
+  prompt=">> " keys='コンソール題名\r' status=0 title=コンソール題名
+console_case label="console: the usage screen, one key at each pause" prompt="---- more ----" keys="x y" \
+  status=1 shows="◇ Pic2 is a Graphic-Format. Our thanks go to its designer."

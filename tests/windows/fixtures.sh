@@ -1,0 +1,36 @@
+# Files a Windows case starts from: each function writes them into the
+# current folder, which is one side's fresh folder of the case. It runs once
+# for the Linux side and once for the Windows side, so that both start from
+# the same bytes and dates. Sourced by scripts/test-windows; $root is the
+# source tree.
+
+none() { :; }
+
+# The sample Pic2 file as PIC.P2 (or the name given), dated 2001-09-09
+# 10:46:40 JST.
+pic() {
+  cp "$root/samples/SAMPLE.P2" "${1:-PIC.P2}"
+  touch -d @1000000000 "${1:-PIC.P2}"
+}
+
+pic_and_source() {
+  pic
+  pic SRC.P2
+  # Another author, title, work number and stamp in the source.
+  printf 'other author      ' | dd of=SRC.P2 bs=1 seek=4 conv=notrunc status=none
+  printf 'Copied title                  ' | dd of=SRC.P2 bs=1 seek=32 conv=notrunc status=none
+  printf '\x01\x02\x30\x00\x00\x05' | dd of=SRC.P2 bs=1 seek=100 conv=notrunc status=none
+  touch -d @1000000000 SRC.P2
+}
+pic_and_bad_source() { pic; printf 'NOT A PIC2 FILE' > SRC.P2; touch -d @1000000000 SRC.P2; }
+not_pic2() { printf 'P2D' > PIC.P2; cat "$root/samples/SAMPLE.P2" >> PIC.P2; touch -d @1000000000 PIC.P2; }
+lower_case_pic() { pic pic.p2; }
+directory_target() { mkdir X.P2; touch -d @1000000000 X.P2; }
+dated_pic() { pic; touch -d '1996-03-03 21:30:00 +0900' PIC.P2; }
+pic_before_1980() { pic; touch -d '1975-05-05 12:00:00 +0900' PIC.P2; }
+read_only_pic() { pic; chmod 0444 PIC.P2; }
+pic_in_dir() { mkdir old.dir; pic old.dir/pic.P2; }
+japanese_pic() { pic 絵.P2; }
+hangul_pic() { pic 한.P2; }
+# What every tvsl-info case starts from.
+info_files() { pic; pic SRC.P2; pic 絵.P2; }
