@@ -60,7 +60,7 @@
 
 # ---- tvsl on a pipe -----------------------------------------------------------------
 tvsl_case label="usage screen, no arguments"
-tvsl_case label="usage screen, one byte taken at each pause" input='xy\n'
+tvsl_case label="usage screen, input waiting: the pauses take none of it" input='xy\n'
 tvsl_case label="usage screen, a file that does not exist" args="NOPE a"
 tvsl_case label="usage screen, a special letter without [3rd]" setup=pic args="PIC N"
 
@@ -106,6 +106,16 @@ tvsl_case label="failure: a file that cannot be opened for update" setup=read_on
 tvsl_case label="failure: [3rd] that Shift-JIS lacks" setup=pic locale=utf8 args="PIC 1 😀"
 tvsl_case label="failure: PIC_USER that Shift-JIS lacks" setup=pic locale=utf8 env="PIC_USER=😀" args="PIC o"
 tvsl_case label="failure: D on a file dated before 1980" setup=pic_before_1980 args="PIC D"
+
+# A double-byte character that does not fit the title is given back to the
+# input file and read again for the subtitle, not split in two.
+tvsl_case label="letters W and w, a double-byte character that does not fit the title" setup=pic \
+  input="xxxxxxxxxxxxxxxxxxxxxxxxxxxxx$(sjis '本')\n" args="PIC Ww"
+# A name's control characters (DEL, and U+009B, the 8-bit CSI; Windows
+# names cannot hold C0 controls) are shown as \xNN of their UTF-8 bytes.
+control_name=$(printf 'del\x7f\xc2\x9b6n')
+tvsl_case label="a name with control characters, shown escaped" setup=control_name_pic locale=utf8 \
+  args='"$control_name" a'
 
 # ---- Two runs on one file take turns ----------------------------------------------
 # The first waits at its W prompt, holding the file; the second must wait

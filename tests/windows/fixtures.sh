@@ -32,5 +32,6 @@ read_only_pic() { pic; chmod 0444 PIC.P2; }
 pic_in_dir() { mkdir old.dir; pic old.dir/pic.P2; }
 japanese_pic() { pic 絵.P2; }
 hangul_pic() { pic 한.P2; }
+control_name_pic() { pic "$(printf 'del\x7f\xc2\x9b6n.P2')"; }
 # What every tvsl-info case starts from.
 info_files() { pic; pic SRC.P2; pic 絵.P2; }
