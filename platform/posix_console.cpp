@@ -1,6 +1,7 @@
 // The POSIX host's console output: collected in a buffer and written to
 // standard output at the latest when the process ends or before it waits.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -69,16 +70,23 @@ bool colour_wanted = true;
 
 // A closed descriptor 0, 1 or 2 would be the number of the next file the
 // run opens: the target's header would be read as typed words, or the
-// console written to the target. The descriptors are looked at in order, so
-// each open takes the lowest number free, which is the one looked at.
+// console written to the target. One poll tells which are closed. They are
+// opened in order, so each open takes the lowest number free, which is the
+// one closed.
 bool open_null_on_closed_standard_descriptors() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    pollfd standard[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+    int r;
+    do {
+        r = poll(standard, 3, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return false;
+    for (const pollfd& p : standard) {
+        if ((p.revents & POLLNVAL) == 0) continue;
         int opened;
         do {
-            opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            opened = open("/dev/null", p.fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         } while (opened < 0 && errno == EINTR);
-        if (opened == fd) continue;
+        if (opened == p.fd) continue;
         if (opened >= 0) close(opened);
         return false;
     }
