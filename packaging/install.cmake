@@ -55,6 +55,11 @@ foreach(program IN LISTS tvsl_programs)
   install(FILES "${tvsl_doc_build_dir}/${program}.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
   install(FILES "${PROJECT_SOURCE_DIR}/completion/${program}" DESTINATION "${TVSL_COMPLETIONS_DIR}")
 endforeach()
+# The Pic2 type for desktops (image/x-pic2): file managers know it once
+# update-mime-database has read share/mime/packages/. In the Debian package
+# that runs on its own, through the file trigger that shared-mime-info
+# declares on /usr/share/mime/packages, so the package needs no script.
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/tvsl.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages")
 install(FILES
     "${PROJECT_SOURCE_DIR}/README.md"
     "${PROJECT_SOURCE_DIR}/packaging/copyright"
