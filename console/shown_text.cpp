@@ -74,6 +74,18 @@ void append_json_from_cp932(std::string_view sjis, std::string& out) { append_js
 
 void append_json_from_utf8(std::string_view utf8, std::string& out) { append_json_decoded(utf8, utf8_decode, out); }
 
+bool is_utf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        char32_t c = 0;
+        const std::size_t n = utf8_decode(bytes + at, text.size() - at, c);
+        if (n == 0) return false;
+        at += n;
+    }
+    return true;
+}
+
 void append_hex(std::string_view bytes, std::string& out) {
     for (const char ch : bytes) {
         const auto byte = static_cast<unsigned char>(ch);

@@ -26,5 +26,8 @@ void append_json_from_cp932(std::string_view sjis, std::string& out);
 // The same for text that should already be UTF-8 (file names, messages):
 // a byte that is not part of a UTF-8 character becomes U+FFFD.
 void append_json_from_utf8(std::string_view utf8, std::string& out);
+// True when every byte belongs to a well-formed UTF-8 character: such a
+// text comes out of append_json_from_utf8 whole.
+bool is_utf8(std::string_view text);
 // Lower-case hex of every byte.
 void append_hex(std::string_view bytes, std::string& out);

@@ -67,4 +67,10 @@ TEST(shown_text, json_and_hex) {
     EXPECT_EQ(hex, "009f2050");
 }
 
+TEST(shown_text, tells_whole_utf8_from_bytes_that_are_not) {
+    for (const char* text : {"", "PIC.P2", "\xe7\xb5\xb5.P2", "a\x1b\x7f", "\xf0\x9f\x98\x80"}) EXPECT_TRUE(is_utf8(text)) << text;
+    for (const char* text : {"a\xff.P2", "a\xfe.P2", "\xe7\xb5", "\xc0\xaf", "\xed\xa0\x80", "\x80"})
+        EXPECT_FALSE(is_utf8(text)) << text;
+}
+
 }  // namespace

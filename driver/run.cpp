@@ -78,8 +78,8 @@ void tvsl_main(int argc, char** argv) {
         target_as_read = target_block;
     }
 
-    // 9.
-    require_pic2_magic(target_block);
+    // 9. A file too short to hold the block fails here too.
+    require_pic2_block(target_block, target_count_read);
 
     // 10. The special edit.
     if (request.special_mode != special_edit::SPECIAL_NONE) apply_special_edit(request, third, target_block, source_block);

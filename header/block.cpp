@@ -17,8 +17,12 @@ bool has_pic2_magic(const pic2_header& block) {
     return std::strcmp(magic, "P2DT") == 0;
 }
 
-void require_pic2_magic(const pic2_header& block) {
-    if (!has_pic2_magic(block)) fail(text_not_pic2);
+bool is_pic2_block(const pic2_header& block, long count_read) {
+    return count_read == static_cast<long>(header_size) && has_pic2_magic(block);
+}
+
+void require_pic2_block(const pic2_header& block, long count_read) {
+    if (!is_pic2_block(block, count_read)) fail(text_not_pic2);
 }
 
 void close_or_end_run(int fd) {

@@ -51,8 +51,12 @@ constexpr std::uint16_t header_flag_palette = 0x0001;
 // supply stay zero. The count of bytes read, -1 on failure.
 long read_header(int fd, pic2_header& block);
 bool has_pic2_magic(const pic2_header& block);
-// Ends the run with the not-Pic2 failure when the block lacks the magic.
-void require_pic2_magic(const pic2_header& block);
+// A file that holds the whole block, `count_read` being what its read
+// gave, and starts with the magic. A shorter file is no Pic2 file, however
+// it starts: writing the block back would make it grow.
+bool is_pic2_block(const pic2_header& block, long count_read);
+// Ends the run with the not-Pic2 failure unless is_pic2_block.
+void require_pic2_block(const pic2_header& block, long count_read);
 // Closes a file; a failure ends the run.
 void close_or_end_run(int fd);
 // Writes the block at the file's start; the count of bytes written.

@@ -28,6 +28,13 @@ TEST(has_pic2_magic, accepts_exactly_the_four_letters) {
         EXPECT_EQ(has_pic2_magic(block_starting_with(start.data(), start.size())), expected) << start;
 }
 
+TEST(is_pic2_block, needs_the_whole_block_read_and_the_magic) {
+    const pic2_header pic2 = block_starting_with("P2DT", 4);
+    for (const long count : {-1L, 0L, 4L, 50L, 119L}) EXPECT_FALSE(is_pic2_block(pic2, count)) << count;
+    EXPECT_TRUE(is_pic2_block(pic2, 120));
+    EXPECT_FALSE(is_pic2_block(block_starting_with("P2DX", 4), 120));
+}
+
 TEST(header_numbers, are_big_endian) {
     pic2_header block{};
     put_u16(block, 100, 0x012C);

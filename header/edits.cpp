@@ -108,8 +108,9 @@ void load_source_header(const std::string& third, pic2_header& source_block, int
     std::string name = make_p2_name(third, "P2");
     source_block.fill(0);
     // A source that cannot be opened, or is no regular file, leaves the
-    // block zero: it fails the magic test below like any other file that
-    // is not Pic2.
+    // block zero and nothing read: it fails the test below like any other
+    // file that is not Pic2, and so does one too short to hold the block.
+    long count_read = -1;
     const int fd = host_open_read_any_case(name);
     if (fd >= 0) {
         // The target as its own source is read under the run's exclusive
@@ -121,10 +122,10 @@ void load_source_header(const std::string& third, pic2_header& source_block, int
         } else {
             lock_or_end_run(fd, lock_kind::shared);
         }
-        read_header(fd, source_block);
+        count_read = read_header(fd, source_block);
         close_or_end_run(fd);
     }
-    require_pic2_magic(source_block);
+    require_pic2_block(source_block, count_read);
 }
 
 void apply_special_edit(const edit_request& request, const std::string& third,

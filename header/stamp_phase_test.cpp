@@ -17,6 +17,12 @@ TEST(update_header_stamp, sets_noon_unless_kept) {
         {{}, 0x31390B30 - 3600 * 12 - 1, 0x31390B30 - 86400},
         {{false, true}, 0x31390B31, 0x31390B31},
         {{false, true}, 0xFFFFFFFF, 0xFFFFFFFF},
+        // 2106-02-07 12:00:00 in UTC+9, from any time of that day.
+        {{}, 0xFFFFFFFFu - 32399, 4294954800u},
+        {{}, 0xFFFFFFFFu - 12345, 4294954800u},
+        {{}, 0xFFFFFFFF, 4294954800u},
+        {{}, 4294954800u - 12 * 3600, 4294954800u},
+        {{}, 4294954800u - 12 * 3600 - 1, 4294954800u - 86400},
     };
     for (const row& r : rows) {
         pic2_header block{};

@@ -65,6 +65,17 @@ void report_failure(const char* why) {
 
 void print(const char* literal) { host_console_raw(literal, std::strlen(literal)); }
 
+// Status 0 says that every file was shown: output that did not arrive
+// (a full disk, a closed standard output) must not end with it.
+int checked_output(int status) {
+    std::string why;
+    if (host_console_output_kept(why)) return status;
+    text.assign("tvsl-info: standard output: ");
+    text.append(why);
+    host_error_line(text.data(), text.size());
+    return 2;
+}
+
 void show_text(bool first) {
     text.clear();
     if (!first) text.push_back('\n');
@@ -86,10 +97,10 @@ int tvsl_info_main(int argc, char** argv) {
             return 1;
         case info_action::help:
             print(info_usage);
-            return 0;
+            return checked_output(0);
         case info_action::version:
             print("tvsl-info " TVSL_VERSION "\n");
-            return 0;
+            return checked_output(0);
         case info_action::show:
             break;
     }
@@ -119,5 +130,5 @@ int tvsl_info_main(int argc, char** argv) {
         }
     }
     if (options.json) print("\n]\n");
-    return status;
+    return checked_output(status);
 }

@@ -89,9 +89,15 @@ void append_json_text(const file_look& look, const text_field& field, std::strin
     out.push_back('"');
 }
 
+// A name that is not UTF-8 loses bytes in a JSON string; its bytes in hex
+// beside it still tell it from any other and find the file again.
 void append_json_name(const std::string& name, std::string& out) {
     out.append("{\"file\": \"");
     append_json_from_utf8(name, out);
+    out.push_back('"');
+    if (is_utf8(name)) return;
+    out.append(", \"file_hex\": \"");
+    append_hex(name, out);
     out.push_back('"');
 }
 

@@ -138,6 +138,11 @@ std::size_t host_console_character(const unsigned char* bytes, std::size_t size,
 // written as it stands there, and shown as its characters on a console.
 void host_console_utf8(const char* bytes, std::size_t size);
 void host_console_flush();
+// Flushes, then tells whether everything sent to standard output reached
+// it. False when a write failed (a full disk, a broken device, a standard
+// output that is not open); `why` then holds what the host said, in
+// English. tvsl-info asks; tvsl's console does as it always did.
+bool host_console_output_kept(std::string& why);
 // One line on standard error, after what the console holds so far.
 void host_error_line(const char* text, std::size_t size);
 

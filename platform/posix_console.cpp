@@ -18,20 +18,33 @@ namespace {
 char console_buffer[8192];
 std::size_t console_used = 0;
 
-void write_fully(int fd, const char* bytes, std::size_t size) {
+// The first error of a write to standard output; 0 while none failed. A
+// standard output closed from the start shows as EBADF.
+int output_error = 0;
+
+// 0, or the error that stopped the write.
+int write_fully(int fd, const char* bytes, std::size_t size) {
     while (size > 0) {
         const ssize_t n = write(fd, bytes, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
         bytes += n;
         size -= static_cast<std::size_t>(n);
     }
+    return 0;
+}
+
+void write_output(const char* bytes, std::size_t size) {
+    if (size == 0) return;
+    const int error = write_fully(STDOUT_FILENO, bytes, size);
+    if (output_error == 0) output_error = error;
 }
 
 void console_append(const char* bytes, std::size_t size) {
     if (console_used + size > sizeof console_buffer) host_console_flush();
     if (size > sizeof console_buffer) {
-        write_fully(STDOUT_FILENO, bytes, size);
+        write_output(bytes, size);
         return;
     }
     std::memcpy(console_buffer + console_used, bytes, size);
@@ -72,7 +85,8 @@ bool colour_wanted = true;
 // run opens: the target's header would be read as typed words, or the
 // console written to the target. One poll tells which are closed. They are
 // opened in order, so each open takes the lowest number free, which is the
-// one closed.
+// one closed. A standard output closed from the start still counts as
+// output that does not arrive.
 bool open_null_on_closed_standard_descriptors() {
     pollfd standard[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
     int r;
@@ -86,7 +100,10 @@ bool open_null_on_closed_standard_descriptors() {
         do {
             opened = open("/dev/null", p.fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         } while (opened < 0 && errno == EINTR);
-        if (opened == p.fd) continue;
+        if (opened == p.fd) {
+            if (p.fd == STDOUT_FILENO) output_error = EBADF;
+            continue;
+        }
         if (opened >= 0) close(opened);
         return false;
     }
@@ -133,10 +150,16 @@ void host_console_raw(const char* bytes, std::size_t size) { console_append(byte
 void host_console_utf8(const char* bytes, std::size_t size) { console_append(bytes, size); }
 
 void host_console_flush() {
-    write_fully(STDOUT_FILENO, console_buffer, console_used);
+    write_output(console_buffer, console_used);
     console_used = 0;
 }
 
+bool host_console_output_kept(std::string& why) {
+    host_console_flush();
+    if (output_error == 0) return true;
+    why = std::strerror(output_error);
+    return false;
+}
 
 void host_error_line(const char* text, std::size_t size) {
     host_console_flush();

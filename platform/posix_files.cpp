@@ -60,13 +60,25 @@ bool identity_of(int fd, dev_t& device, ino_t& inode) {
     return true;
 }
 
+// True when the name leads to something that is there but is no regular
+// file. Some of them cannot be opened at all (a socket gives ENXIO, a
+// directory for writing EISDIR, a device its own error), and must not be
+// taken for a file that is missing or barred. errno stays as it was.
+bool names_something_not_regular(const char* name) {
+    const int saved_errno = errno;
+    struct stat st {};
+    const bool found = stat(name, &st) == 0 && !S_ISREG(st.st_mode);
+    errno = saved_errno;
+    return found;
+}
+
 // Opens without waiting (a FIFO would wait for a writer, a terminal for a
 // carrier) and keeps the descriptor only for a regular file, whose status
 // `st` receives. O_NONBLOCK changes nothing for a regular file's reads and
 // writes. errno is the open's when the open itself failed.
 int open_regular_file(const char* name, int flags, struct stat& st) {
     const int fd = open_retrying(name, flags | O_NONBLOCK);
-    if (fd < 0) return host_cannot_open;
+    if (fd < 0) return names_something_not_regular(name) ? host_not_regular : host_cannot_open;
     if (fstat(fd, &st) != 0) {
         close(fd);
         errno = EIO;

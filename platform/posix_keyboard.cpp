@@ -27,6 +27,7 @@ bool in_single_key_mode = false;
 const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction saved_ending_actions[4];
 struct sigaction saved_stop_action;
+struct sigaction saved_continue_action;
 
 // Run from signal handlers, so async-signal-safe calls only. Typed input is
 // dropped too: what was typed for this run must not reach the shell.
@@ -65,6 +66,15 @@ void stop_with_terminal_back(int) {
     errno = saved_errno;
 }
 
+// Continued after any stop, SIGSTOP's too, which no handler sees: the shell
+// may have put its own settings back meanwhile, and the pause goes on
+// single-key and unechoed.
+void continue_single_key(int) {
+    const int saved_errno = errno;
+    if (in_single_key_mode) tcsetattr(STDIN_FILENO, TCSANOW, &single_key_terminal);
+    errno = saved_errno;
+}
+
 // A signal that the tool was started ignoring (a background job of a
 // shell without job control) stays ignored.
 void catch_unless_ignored(int signal_number, void (*handler)(int), struct sigaction& saved) {
@@ -94,9 +104,11 @@ void unguard_terminal() {
 void guard_pause() {
     guard_terminal();
     catch_unless_ignored(SIGTSTP, stop_with_terminal_back, saved_stop_action);
+    catch_unless_ignored(SIGCONT, continue_single_key, saved_continue_action);
 }
 
 void unguard_pause() {
+    sigaction(SIGCONT, &saved_continue_action, nullptr);
     sigaction(SIGTSTP, &saved_stop_action, nullptr);
     unguard_terminal();
 }
@@ -111,6 +123,7 @@ void block_pause_signals() {
     sigemptyset(&pause_signals);
     for (const int s : ending_signals) sigaddset(&pause_signals, s);
     sigaddset(&pause_signals, SIGTSTP);
+    sigaddset(&pause_signals, SIGCONT);
     sigprocmask(SIG_BLOCK, &pause_signals, &mask_before_pause);
 }
 

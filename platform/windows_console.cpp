@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/host.hpp"
 #include "platform/windows_encoding.hpp"
@@ -26,11 +27,25 @@ std::size_t bytes_used = 0;
 wchar_t wide_buffer[4096];
 std::size_t wide_used = 0;
 
+// The first error of a write to standard output; 0 while none failed. A
+// process started without standard output shows as an invalid handle.
+DWORD output_error = 0;
+
+// A write that took nothing without saying why is a failure too.
+void note_output_error(bool call_failed) {
+    const DWORD error = call_failed ? GetLastError() : ERROR_WRITE_FAULT;
+    if (output_error == 0) output_error = error == 0 ? ERROR_WRITE_FAULT : error;
+}
+
 void write_bytes_fully(const char* bytes, std::size_t size) {
     while (size > 0) {
         DWORD written = 0;
         const DWORD chunk = size > 0x10000 ? 0x10000 : static_cast<DWORD>(size);
-        if (!WriteFile(output, bytes, chunk, &written, nullptr) || written == 0) return;
+        const bool done = WriteFile(output, bytes, chunk, &written, nullptr) != 0;
+        if (!done || written == 0) {
+            note_output_error(!done);
+            return;
+        }
         bytes += written;
         size -= written;
     }
@@ -40,10 +55,27 @@ void write_console_fully(const wchar_t* text, std::size_t size) {
     while (size > 0) {
         DWORD written = 0;
         const DWORD chunk = size > 0x4000 ? 0x4000 : static_cast<DWORD>(size);
-        if (!WriteConsoleW(output, text, chunk, &written, nullptr) || written == 0) return;
+        const bool done = WriteConsoleW(output, text, chunk, &written, nullptr) != 0;
+        if (!done || written == 0) {
+            note_output_error(!done);
+            return;
+        }
         text += written;
         size -= written;
     }
+}
+
+// The system's own words for an error, in English, without the full stop
+// and line end that Windows puts after them.
+std::string english_message(DWORD error) {
+    char text[512];
+    DWORD size = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                                MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
+    while (size > 0 && (text[size - 1] == '\r' || text[size - 1] == '\n' || text[size - 1] == ' ' ||
+                        text[size - 1] == '.'))
+        --size;
+    if (size == 0) return "Windows error " + std::to_string(error);
+    return std::string(text, size);
 }
 
 void append_bytes(const char* bytes, std::size_t size) {
@@ -113,10 +145,12 @@ bool is_console(HANDLE handle) {
 
 // A process started without a standard handle reads the end of input and
 // writes to nowhere instead, as a process whose handle is the null device.
+// Its output still counts as output that does not arrive.
 void open_null_on_missing_standard_handles() {
     for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
         const HANDLE handle = GetStdHandle(which);
         if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+        if (which == STD_OUTPUT_HANDLE) output_error = ERROR_INVALID_HANDLE;
         const HANDLE null = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, 0, nullptr);
         if (null != INVALID_HANDLE_VALUE) SetStdHandle(which, null);
@@ -199,6 +233,13 @@ void host_console_flush() {
     }
     write_bytes_fully(byte_buffer, bytes_used);
     bytes_used = 0;
+}
+
+bool host_console_output_kept(std::string& why) {
+    host_console_flush();
+    if (output_error == 0) return true;
+    why = english_message(output_error);
+    return false;
 }
 
 // Host text (names, the tool's ASCII): UTF-16 on a console, Shift-JIS

@@ -48,6 +48,7 @@ int open_existing(const std::string& name, DWORD access, DWORD flags) {
 // Between 1601-01-01, where a FILETIME counts from in 100 ns steps, and 1970-01-01.
 constexpr std::int64_t filetime_of_1970 = 116444736000000000LL;
 constexpr std::int64_t filetime_per_second = 10000000LL;
+constexpr std::int64_t seconds_from_1601_to_1970 = filetime_of_1970 / filetime_per_second;
 
 look_open look_open_failure(DWORD error) {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
@@ -62,11 +63,52 @@ bool is_regular_file(HANDLE handle) {
            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// ERROR_NO_SUCH_DEVICE, which the mingw-w64 headers do not name.
+constexpr DWORD error_no_such_device = 433;
+
+// Errors with which CreateFileW refuses an entry that is there but is no
+// file to read: a Unix domain socket (Windows' own, or one that wine meets
+// on the Unix side), a pipe with every instance busy, a device.
+bool is_no_file_error(DWORD error) {
+    return error == ERROR_CANT_ACCESS_FILE || error == error_no_such_device || error == ERROR_PIPE_BUSY ||
+           error == ERROR_BAD_DEVICE || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+}
+
+// True when the name, which could not be opened with `open_error`, leads
+// to something that is there but is no regular file: it must not be taken
+// for a file that is missing or barred. The last error stays the open's.
+bool names_something_not_regular(const std::string& name, DWORD open_error) {
+    if (open_error == ERROR_FILE_NOT_FOUND || open_error == ERROR_PATH_NOT_FOUND || open_error == ERROR_INVALID_NAME)
+        return false;
+    std::wstring wide;
+    // The look-up below reads * and ? as patterns; no Windows name holds them.
+    if (!utf16_from_utf8(name, wide) || wide.find_first_of(L"*?") != std::wstring::npos) {
+        SetLastError(open_error);
+        return false;
+    }
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = FindFirstFileW(wide.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        SetLastError(open_error);
+        return false;
+    }
+    FindClose(search);
+    const DWORD attributes = entry.dwFileAttributes;
+    // A link's own entry: what it leads to is judged by the open's error.
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                      (entry.dwReserved0 == IO_REPARSE_TAG_SYMLINK || entry.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+    const bool found = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0 ||
+                       ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !link) || is_no_file_error(open_error);
+    SetLastError(open_error);
+    return found;
+}
+
 // A directory opens too (backup semantics), so that it is found to be no
 // regular file rather than taken for one that cannot be opened.
 int open_regular(const char* name, DWORD access) {
     const int fd = open_existing(name, access, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS);
-    if (fd < 0 || is_regular_file(handle_of(fd))) return fd;
+    if (fd < 0) return names_something_not_regular(name, GetLastError()) ? host_not_regular : host_cannot_open;
+    if (is_regular_file(handle_of(fd))) return fd;
     CloseHandle(open_handles[fd]);
     open_handles[fd] = nullptr;
     return host_not_regular;
@@ -207,10 +249,10 @@ bool host_wait_lock(int fd, lock_kind kind) {
 bool host_get_mtime(int fd, std::int64_t& seconds) {
     FILETIME written{};
     if (!GetFileTime(handle_of(fd), nullptr, nullptr, &written)) return false;
-    const auto ticks = static_cast<std::int64_t>(static_cast<std::uint64_t>(written.dwHighDateTime) << 32 |
-                                                 written.dwLowDateTime) -
-                       filetime_of_1970;
-    seconds = ticks / filetime_per_second - (ticks % filetime_per_second < 0 ? 1 : 0);
+    // Whole seconds first, unsigned: any 64 bits the file system keeps give
+    // a date, without an overflow on the way (1970 is a whole second).
+    const std::uint64_t ticks = static_cast<std::uint64_t>(written.dwHighDateTime) << 32 | written.dwLowDateTime;
+    seconds = static_cast<std::int64_t>(ticks / filetime_per_second) - seconds_from_1601_to_1970;
     return true;
 }
 

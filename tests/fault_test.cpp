@@ -224,7 +224,8 @@ TEST(fault_injection, every_host_call_of_the_typical_runs_fails_safely) {
 }
 
 // tvsl-info shows the files it could look at and fails the others; a
-// failed close of a file it only read loses nothing.
+// failed close of a file it only read loses nothing; output that did not
+// arrive fails the run.
 TEST(fault_injection, every_host_call_of_tvsl_info_fails_as_that_file_alone) {
     struct info_row {
         std::string call;
@@ -238,6 +239,8 @@ TEST(fault_injection, every_host_call_of_tvsl_info_fails_as_that_file_alone) {
         {"open_regular SRC.P2", 2, "tvsl-info: SRC.P2: cannot be opened\n"},
         {"read SRC.P2", 2, "tvsl-info: SRC.P2: cannot be read\n"},
         {"close SRC.P2", 0, ""},
+        // Both files were read and shown, but the output did not arrive.
+        {"output_kept", 2, "tvsl-info: standard output: lost\n"},
     };
     fake_host::world& w = fake_host::current();
     for (const bool json : {false, true}) {
@@ -266,6 +269,30 @@ TEST(fault_injection, every_host_call_of_tvsl_info_fails_as_that_file_alone) {
                 EXPECT_EQ(w.files.at(name).mtime, entry.mtime) << rows[k].call;
             }
         }
+    }
+}
+
+// The file dates at the ends of what a host can report: D cannot take them
+// into the header, which keeps its stamp, and tvsl-info shows them; nothing
+// overflows on the way (this test runs under the sanitizers too).
+TEST(extreme_file_dates, fail_d_and_are_shown_by_tvsl_info_without_overflow) {
+    const std::int64_t dates[] = {INT64_MIN,         INT64_MIN + 1,     -1, INT64_MAX - 32400,
+                                  INT64_MAX - 32399, INT64_MAX - 1,     INT64_MAX};
+    fake_host::world& w = fake_host::current();
+    for (const std::int64_t date : dates) {
+        set_up_world(w);
+        w.files["PIC.P2"].mtime = date;
+        const bytes before = w.files["PIC.P2"].bytes;
+        EXPECT_EQ(fake_host::run({"PIC", "D"}), 255) << date;
+        EXPECT_NE(w.out.find(line("\n\033[31mFail : Get time-stamp.")), std::string::npos) << date;
+        EXPECT_EQ(w.files["PIC.P2"].bytes, before) << date;
+
+        set_up_world(w);
+        w.files["PIC.P2"].mtime = date;
+        EXPECT_EQ(fake_host::run_info({"PIC.P2"}), 0) << date;
+        EXPECT_NE(w.out.find(", differs from the time stamp\n"), std::string::npos) << date << w.out;
+        EXPECT_EQ(fake_host::run_info({"--json", "PIC.P2"}), 0) << date;
+        EXPECT_NE(w.out.find("\"file_date_matches\": false"), std::string::npos) << date << w.out;
     }
 }
 

@@ -282,6 +282,64 @@ TEST_F(file_guard_run_test, a_fifo_or_device_is_never_read_written_or_waited_for
     }
 }
 
+// What cannot even be opened (a socket, a directory that may not be read)
+// is no regular file either: it fails as not Pic2, never as a missing file
+// with the usage screen and its pauses.
+TEST_F(file_guard_run_test, a_socket_or_an_unreadable_directory_is_not_a_pic2_file) {
+    const bytes file = make_pic2({});
+    struct case_row {
+        std::string name;
+        std::vector<std::string> args;
+        std::function<void()> set_up;
+        std::string shown;  // the name in the file line
+        bool unprivileged = false;
+    };
+    const std::vector<case_row> rows = {
+        {"a socket as the target", {"PIC", "a"}, [&] { make_socket("PIC.P2"); }, "PIC.P2"},
+        {"a socket found ignoring case", {"pic", "a"}, [&] { make_socket("PIC.P2"); }, "PIC.P2"},
+        {"a link to a socket", {"PIC", "a"},
+         [&] {
+             make_socket("sock");
+             std::filesystem::create_symlink("sock", path("PIC.P2"));
+         },
+         "PIC.P2"},
+        {"a socket as the copy source", {"PIC", "aC", "SRC"},
+         [&] {
+             write("PIC.P2", file);
+             make_socket("SRC.P2");
+         },
+         "PIC.P2"},
+        {"a socket as the copy source found ignoring case", {"PIC", "aC", "src"},
+         [&] {
+             write("PIC.P2", file);
+             make_socket("SRC.P2");
+         },
+         "PIC.P2"},
+        {"a directory that may not be read", {"PIC", "a"},
+         [&] {
+             std::filesystem::create_directory(path("PIC.P2"));
+             chmod(path("PIC.P2").c_str(), 0);
+         },
+         "PIC.P2", true},
+    };
+    for (const case_row& row : rows) {
+        for (const char* name : {"PIC.P2", "SRC.P2", "sock"}) {
+            chmod(path(name).c_str(), 0755);
+            std::filesystem::remove(path(name));
+        }
+        row.set_up();
+        run_options options;
+        options.args = row.args;
+        options.unprivileged = row.unprivileged;
+        const run_result r = run(options);
+        EXPECT_EQ(r.out, banner() + file_line(row.shown) + not_pic2()) << row.name;
+        EXPECT_EQ(r.status, 255) << row.name;
+        if (row.args.size() > 2) {
+            EXPECT_EQ(read("PIC.P2"), file) << row.name;
+        }
+    }
+}
+
 TEST_F(file_guard_run_test, a_link_to_a_regular_file_is_followed) {
     const bytes file = make_pic2({});
     write("REAL.P2", file);

@@ -208,6 +208,47 @@ TEST_F(info_test, tvsl_edits_keep_what_real_readers_need_and_tvsl_info_shows_the
     SetUp();  // for the fixture's own TearDown
 }
 
+// The stamp's last nine hours are 2106-02-07 in UTC+9: shown so, and the
+// file date tvsl sets from them (X) is judged a match; the 1980 date that
+// a reading wrapped round to 1970 would give is not.
+TEST_F(info_test, the_stamps_last_nine_hours_are_shown_and_judged_as_2106) {
+    struct stamp_row {
+        std::uint32_t stamp;
+        std::string shown;      // in UTC+9
+        std::string file_date;  // what tvsl sets, in UTC+9
+    };
+    const std::vector<stamp_row> rows = {
+        {0xFFFFFFFF, "2106-02-07 15:28:15", "2106-02-07 15:28:14"},
+        {0xFFFFFFFFu - 32399, "2106-02-07 06:28:16", "2106-02-07 06:28:16"},
+        {0xFFFFFFFFu - 12344, "2106-02-07 12:02:31", "2106-02-07 12:02:30"},
+    };
+    for (const stamp_row& row : rows) {
+        header_fields fields;
+        fields.stamp = row.stamp;
+        write("PIC.P2", make_pic2(fields));
+        ASSERT_EQ(run({"PIC", "X"}).status, 0) << row.stamp;
+        const std::string stored = std::to_string(row.stamp);
+        const run_result lines = info({"PIC.P2"});
+        EXPECT_EQ(lines.status, 0);
+        EXPECT_NE(lines.out.find("Time stamp  : " + row.shown + " +09:00 (stored " + stored + ")\n"), std::string::npos)
+            << lines.out;
+        EXPECT_NE(lines.out.find("File date   : " + row.file_date + " +09:00, matches the time stamp\n"),
+                  std::string::npos)
+            << lines.out;
+        std::string iso = row.shown;
+        iso[10] = 'T';
+        const std::string parsed = parsed_json(info({"--json", "PIC.P2"}).out);
+        EXPECT_NE(parsed.find("time_stamp=\"" + iso + "+09:00\"\ntime_stamp_value=" + stored + "\n"), std::string::npos)
+            << parsed;
+        EXPECT_NE(parsed.find("file_date_matches=true\n"), std::string::npos) << parsed;
+
+        set_mtime("PIC.P2", jst(1980, 1, 1, 8, 59, 58));
+        EXPECT_NE(info({"PIC.P2"}).out.find("File date   : 1980-01-01 08:59:58 +09:00, differs from the time stamp\n"),
+                  std::string::npos)
+            << row.stamp;
+    }
+}
+
 TEST_F(info_test, a_name_is_used_as_given_else_as_tvsl_finds_it) {
     write("copy.bin", fixture("RAW15.P2"));
     set_mtime("copy.bin", 825856200);
@@ -251,12 +292,15 @@ TEST_F(info_test, control_characters_of_a_name_are_shown_escaped) {
     }
 }
 
-TEST_F(info_test, statuses_of_good_missing_directory_fifo_and_not_pic2_names) {
+TEST_F(info_test, statuses_of_good_missing_directory_fifo_socket_and_not_pic2_names) {
     std::filesystem::create_directory(path("dir.P2"));
     ASSERT_EQ(mkfifo(path("pipe.P2").c_str(), 0644), 0);
+    make_socket("SOCK.P2");
     write("text.P2", "plain text, no magic\n");
     write("lower.P2", "p2dt" + fixture("REAL24.P2").substr(4));
-    const std::vector<std::string> names = {"REAL24.P2", "missing", "dir.P2", "pipe.P2", "text.P2", "lower.P2", "RAW15.P2"};
+    // "sock" leads to SOCK.P2 by tvsl's rule, which must not take it for missing.
+    const std::vector<std::string> names = {"REAL24.P2", "missing", "dir.P2", "pipe.P2", "SOCK.P2", "sock",
+                                            "text.P2", "lower.P2", "RAW15.P2"};
 
     const run_result lines = info(names, {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(lines.status, 2);
@@ -265,6 +309,8 @@ TEST_F(info_test, statuses_of_good_missing_directory_fifo_and_not_pic2_names) {
               "tvsl-info: missing: no such file\n"
               "tvsl-info: dir.P2: not a regular file\n"
               "tvsl-info: pipe.P2: not a regular file\n"
+              "tvsl-info: SOCK.P2: not a regular file\n"
+              "tvsl-info: SOCK.P2: not a regular file\n"
               "tvsl-info: text.P2: not a Pic2 file\n"
               "tvsl-info: lower.P2: not a Pic2 file\n");
 
@@ -275,7 +321,8 @@ TEST_F(info_test, statuses_of_good_missing_directory_fifo_and_not_pic2_names) {
     EXPECT_EQ(json.err, lines.err);
     const std::string parsed = parsed_json(json.out);
     for (const char* object : {"file=\"missing\"\nerror=\"no such file\"\n", "file=\"dir.P2\"\nerror=\"not a regular file\"\n",
-                               "file=\"pipe.P2\"\nerror=\"not a regular file\"\n", "file=\"text.P2\"\nerror=\"not a Pic2 file\"\n",
+                               "file=\"pipe.P2\"\nerror=\"not a regular file\"\n", "file=\"SOCK.P2\"\nerror=\"not a regular file\"\n",
+                               "file=\"text.P2\"\nerror=\"not a Pic2 file\"\n",
                                "file=\"lower.P2\"\nerror=\"not a Pic2 file\"\n"})
         EXPECT_NE(parsed.find(object), std::string::npos) << object << parsed;
     EXPECT_NE(parsed.find("file=\"RAW15.P2\"\nauthor=\"raw\""), std::string::npos) << parsed;
@@ -285,6 +332,76 @@ TEST_F(info_test, statuses_of_good_missing_directory_fifo_and_not_pic2_names) {
         chmod(path("RAW15.P2").c_str(), 0);
         EXPECT_EQ(info({"RAW15.P2"}).err, "tvsl-info: RAW15.P2: permission denied\n");
     }
+}
+
+// Status 0 says that every file was shown: not when the output was lost.
+TEST_F(info_test, output_that_does_not_arrive_is_said_on_standard_error_and_ends_with_2) {
+    struct output_case {
+        std::string name;
+        std::string file;  // standard output to this file; empty: closed
+        std::string error;
+    };
+    const std::vector<output_case> outputs = {
+        {"a full device", "/dev/full", "No space left on device"},
+        {"a closed standard output", "", "Bad file descriptor"},
+    };
+    struct args_case {
+        std::vector<std::string> args;
+        std::string file_errors;  // the lines before the output's own
+    };
+    const std::vector<args_case> arg_cases = {
+        {{"REAL24.P2", "RAW15.P2"}, ""},
+        {{"--json", "REAL24.P2", "RAW15.P2"}, ""},
+        {{"--json", "REAL24.P2", "missing"}, "tvsl-info: missing: no such file\n"},
+        {{"REAL24.P2", "missing"}, "tvsl-info: missing: no such file\n"},
+        {{"--help"}, ""},
+        {{"--version"}, ""},
+    };
+    for (const output_case& o : outputs) {
+        for (const args_case& a : arg_cases) {
+            run_options options;
+            options.program = TVSL_INFO_BINARY;
+            options.args = a.args;
+            options.output_file = o.file;
+            options.output_closed = o.file.empty();
+            const run_result r = run(options);
+            EXPECT_EQ(r.status, 2) << o.name << " " << key_lines(a.args);
+            EXPECT_EQ(r.err, a.file_errors + "tvsl-info: standard output: " + o.error + "\n")
+                << o.name << " " << key_lines(a.args);
+        }
+    }
+    // A file that takes the output whole is no loss.
+    run_options to_file;
+    to_file.program = TVSL_INFO_BINARY;
+    to_file.args = {"--json", "REAL24.P2", "RAW15.P2"};
+    to_file.output_file = path("out.json");
+    const run_result r = run(to_file);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read("out.json"), info(to_file.args).out);
+}
+
+// Names that are not UTF-8 lose their odd bytes to U+FFFD in a JSON
+// string; the hex of the name tells them apart and finds the file again.
+TEST_F(info_test, names_that_differ_only_in_bytes_that_are_not_utf8_stay_apart_in_json) {
+    write("a\xff.P2", fixture("REAL24.P2"));
+    write("a\xfe.P2", fixture("RAW15.P2"));
+    const run_result r = info({"--json", "a\xff.P2", "a\xfe.P2", "gone\xff", "REAL24.P2"});
+    EXPECT_EQ(r.status, 2);
+    const std::string parsed = parsed_json(r.out);
+    const std::string replacement = "\xef\xbf\xbd";
+    EXPECT_NE(parsed.find("file=\"a" + replacement + ".P2\"\nfile_hex=\"61ff2e5032\"\nauthor=\"見本の作者\""),
+              std::string::npos)
+        << parsed;
+    EXPECT_NE(parsed.find("file=\"a" + replacement + ".P2\"\nfile_hex=\"61fe2e5032\"\nauthor=\"raw\""),
+              std::string::npos)
+        << parsed;
+    EXPECT_NE(parsed.find("file=\"gone" + replacement + "\"\nfile_hex=\"676f6e65ff\"\nerror=\"no such file\"\n"),
+              std::string::npos)
+        << parsed;
+    // A UTF-8 name comes as it is, without the hex.
+    EXPECT_NE(parsed.find("file=\"REAL24.P2\"\nauthor="), std::string::npos) << parsed;
+    EXPECT_EQ(parsed.find("file_hex=\"5245"), std::string::npos) << parsed;
 }
 
 TEST_F(info_test, usage_errors_help_and_version) {

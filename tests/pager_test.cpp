@@ -182,6 +182,34 @@ TEST_F(pager_test, does_not_wait_or_take_a_byte_when_the_input_is_a_file_or_a_pi
     close(pipe_ends[0]);
 }
 
+// A stop that no handler sees (SIGSTOP, or SIGTTIN and SIGTTOU from
+// outside) leaves the settings to the shell, which puts its own back; once
+// continued the pause is single-key again.
+TEST_F(pager_test, after_a_stop_by_any_signal_and_a_continue_the_pause_takes_one_key_again) {
+    for (const int stop_signal : {SIGSTOP, SIGTTIN, SIGTTOU}) {
+        terminal_options job = tool_args({});
+        job.as_job = true;
+        start(job);
+        ASSERT_TRUE(read_until(prompt, 1)) << stop_signal;
+        ASSERT_TRUE(wait_for_single_key_mode()) << stop_signal;
+        signal_job(stop_signal);
+        ASSERT_TRUE(wait_until_stopped()) << stop_signal;
+        put_shell_settings_back();
+
+        continue_job();
+        ASSERT_TRUE(wait_for_single_key_mode()) << stop_signal << ": still in line mode after the continue";
+        read_for(200);
+        EXPECT_EQ(times_seen(prompt), 1) << stop_signal << ": went on without a key";
+        type("q");
+        ASSERT_TRUE(read_until(prompt, 2)) << stop_signal << ": the key did not end the pause";
+        ASSERT_TRUE(wait_for_single_key_mode()) << stop_signal;
+        type("q");
+        EXPECT_EQ(wait_for_exit(), 1) << stop_signal;
+        EXPECT_EQ(out.find('q'), std::string::npos) << stop_signal << ": a key was echoed";
+        expect_settings_as_before();
+    }
+}
+
 // Nobody sees a prompt that goes to a file: the screen does not wait for a key.
 TEST_F(pager_test, does_not_wait_when_the_screen_goes_to_a_file) {
     terminal_options to_file = tool_args({});

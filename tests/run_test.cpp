@@ -139,12 +139,49 @@ TEST_F(run_test, files_that_are_not_pic2_end_the_run_untouched) {
     }
 }
 
-TEST_F(run_test, a_short_file_is_filled_to_the_whole_block_with_zero_bytes) {
-    bytes file = make_header({}).substr(0, 110);
+// A file cut short (a broken download) is no Pic2 file, even when it
+// starts with the magic: writing the block back would make it grow. As the
+// copy source it would copy zero bytes into the target's fields.
+TEST_F(run_test, a_file_shorter_than_the_block_is_not_a_pic2_file_as_target_or_copy_source) {
+    const bytes whole = make_pic2({});
+    for (const std::size_t size : {4, 50, 119}) {
+        const bytes cut = whole.substr(0, size);
+        struct case_row {
+            std::string role;
+            std::vector<std::string> args;
+            bytes target;
+            bytes source;
+        };
+        const std::vector<case_row> rows = {
+            {"target", {"PIC", "aOn"}, cut, whole},
+            {"target with a whole copy source", {"PIC", "C", "SRC"}, cut, whole},
+            {"copy source", {"PIC", "Ca", "SRC"}, whole, cut},
+        };
+        for (const case_row& row : rows) {
+            const std::string where = row.role + ", " + std::to_string(size) + " bytes";
+            write("PIC.P2", row.target);
+            write("SRC.P2", row.source);
+            set_mtime("PIC.P2", 1000000000);
+            set_mtime("SRC.P2", 1100000000);
+            const run_result r = run(row.args);
+            EXPECT_EQ(r.out, banner() + file_line("PIC.P2") + not_pic2()) << where;
+            EXPECT_EQ(r.status, 255) << where;
+            EXPECT_EQ(read("PIC.P2"), row.target) << where;
+            EXPECT_EQ(read("SRC.P2"), row.source) << where;
+            EXPECT_EQ(mtime("PIC.P2"), 1000000000) << where;
+            EXPECT_EQ(mtime("SRC.P2"), 1100000000) << where;
+        }
+    }
+}
+
+TEST_F(run_test, a_file_of_exactly_the_block_is_edited) {
+    const bytes file = make_header({});
+    ASSERT_EQ(file.size(), 120u);
     write("PIC.P2", file);
     const run_result r = run({"PIC", "X"});
+    EXPECT_EQ(r.out, banner() + file_line("PIC.P2") + run_end());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(read("PIC.P2"), file + bytes(10, '\0'));
+    EXPECT_EQ(read("PIC.P2"), file);
 }
 
 TEST_F(run_test, a_long_file_keeps_its_image_bytes_and_length) {
@@ -196,24 +233,26 @@ TEST_F(run_test, a_file_without_read_permission_cannot_be_opened) {
 }
 
 TEST_F(run_test, a_failed_write_is_reported_and_ends_the_run) {
-    // The file must grow to hold the block; the size limit stops it at 60
-    // bytes, or at once.
+    // The size limit bars writing past its offset even inside the file:
+    // the block's write stops at 60 bytes, or at once.
     struct case_row {
         rlim_t limit;
         std::size_t written;
     };
     for (const case_row row : {case_row{60, 60}, case_row{0, 0}}) {
-        const bytes file = make_header({}).substr(0, 50);
+        const bytes file = make_pic2({});
         write("PIC.P2", file);
         set_mtime("PIC.P2", 1000000000);
         run_options options;
-        options.args = {"PIC", "X"};
+        options.args = {"PIC", "OX"};
         options.file_size_limit = row.limit;
         const run_result r = run(options);
-        EXPECT_EQ(r.out, banner() + file_line("PIC.P2") + "\033[m" + line("\n\033[31mFail : Writting.")) << row.limit;
+        EXPECT_EQ(r.out, banner() + file_line("PIC.P2") + line("\033[33m》作者名を空白にしました。") + "\033[m" +
+                             line("\n\033[31mFail : Writting."))
+            << row.limit;
         EXPECT_EQ(r.status, 255);
-        const bytes block = file + bytes(70, '\0');
-        EXPECT_EQ(read("PIC.P2"), row.written == 0 ? file : block.substr(0, row.written));
+        const bytes edited = with_field(file, 4, bytes(18, ' '));
+        EXPECT_EQ(read("PIC.P2"), edited.substr(0, row.written) + file.substr(row.written)) << row.limit;
         if (row.written == 0) {
             EXPECT_EQ(mtime("PIC.P2"), 1000000000);
         }

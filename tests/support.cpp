@@ -5,7 +5,9 @@
 #include <iconv.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +94,18 @@ void tool_dir::set_mtime(const std::string& name, std::int64_t seconds) const {
     utimensat(AT_FDCWD, path(name).c_str(), times, 0);
 }
 
+void tool_dir::make_socket(const std::string& name) const {
+    const std::string where = path(name);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (where.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long: " + where);
+    std::memcpy(address.sun_path, where.c_str(), where.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot bind a socket at " + where);
+    close(fd);
+}
+
 run_result tool_dir::run(std::vector<std::string> args) const {
     run_options options;
     options.args = std::move(args);
@@ -127,7 +141,15 @@ started_run tool_dir::start(const run_options& options) const {
     unlink(err_name);
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(out_pipe[1], STDOUT_FILENO);
+        if (options.output_closed) {
+            close(STDOUT_FILENO);
+        } else if (!options.output_file.empty()) {
+            const int out_fd = open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out_fd < 0 || dup2(out_fd, STDOUT_FILENO) < 0) _exit(126);
+            close(out_fd);
+        } else {
+            dup2(out_pipe[1], STDOUT_FILENO);
+        }
         dup2(err_fd, STDERR_FILENO);
         close(err_fd);
         if (options.input_closed) {
@@ -141,7 +163,6 @@ started_run tool_dir::start(const run_options& options) const {
         close(out_pipe[1]);
         close(in_pipe[0]);
         close(in_pipe[1]);
-        if (options.output_closed) close(STDOUT_FILENO);
         if (options.error_closed) close(STDERR_FILENO);
         if (chdir((options.subdir.empty() ? dir : dir + "/" + options.subdir).c_str()) != 0) _exit(126);
         if (options.file_size_limit != RLIM_INFINITY) {

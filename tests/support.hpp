@@ -27,13 +27,14 @@ struct run_options {
     std::vector<std::string> env;
     std::string input;           // standard input; empty input is an empty pipe
     bool input_closed = false;   // standard input not open at all
-    bool output_closed = false;  // nor standard output (nothing is printed then)
-    bool error_closed = false;   // nor standard error
+    bool error_closed = false;   // standard error not open at all
     int input_fd = -1;           // standard input: this open file, shared by several runs
     rlim_t file_size_limit = RLIM_INFINITY;
     bool unprivileged = false;   // run as nobody when the tests run as root
     std::string subdir;          // working directory below the temporary one
     std::string program;         // the built program to run; empty for tvsl
+    std::string output_file;     // standard output to this file (/dev/full) instead of the pipe
+    bool output_closed = false;  // standard output not open at all
 };
 
 // A run on PIC.P2 with these arguments after the name.
@@ -77,6 +78,8 @@ protected:
     // Modification time, seconds since the epoch.
     std::int64_t mtime(const std::string& name) const;
     void set_mtime(const std::string& name, std::int64_t seconds) const;
+    // A Unix domain socket bound at this name, left behind in the directory.
+    void make_socket(const std::string& name) const;
 
     std::string dir;
 };

@@ -292,4 +292,13 @@ void terminal_test::continue_job() {
     ASSERT_EQ(::write(go_on[1], &c, 1), 1);
 }
 
+void terminal_test::signal_job(int signal_number) {
+    const pid_t group = tcgetpgrp(master);
+    ASSERT_GT(group, 0);
+    ASSERT_NE(group, pid) << "no job in the foreground";
+    ASSERT_EQ(kill(-group, signal_number), 0);
+}
+
+void terminal_test::put_shell_settings_back() { ASSERT_EQ(tcsetattr(master, TCSANOW, &before), 0); }
+
 }  // namespace tvsl_test

@@ -63,6 +63,11 @@ protected:
     // For a run started as a job: true once it is stopped; then go on.
     bool wait_until_stopped();
     void continue_job();
+    // Sends a signal to the job (the terminal's foreground process group).
+    void signal_job(int signal_number);
+    // What a shell does when its job stops: the terminal's settings from
+    // before the run back.
+    void put_shell_settings_back();
 
     std::string out;
 

@@ -50,8 +50,9 @@ std::int64_t local_seconds_from_calendar(const calendar_time& c) {
 }
 
 calendar_time stamp_to_calendar(std::uint32_t seconds_value) {
-    // The offset is added in the stamp's own 32 bits.
-    return calendar_from_local_seconds(static_cast<std::uint32_t>(seconds_value + JST_OFFSET_SECONDS));
+    // In 64 bits: the stamp's last nine hours lie past 2^32 once UTC+9 is
+    // added, on 2106-02-07, and must not wrap round to 1970.
+    return calendar_from_local_seconds(std::int64_t{seconds_value} + JST_OFFSET_SECONDS);
 }
 
 std::uint32_t calendar_to_stamp(const calendar_time& c) {

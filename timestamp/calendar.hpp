@@ -28,5 +28,9 @@ calendar_time calendar_from_local_seconds(std::int64_t local);
 std::int64_t local_seconds_from_calendar(const calendar_time& c);
 
 // The header's unsigned 32-bit stamp as calendar time in UTC+9, and back.
+// Every stamp reads as the time it is, from 1970-01-01 09:00:00 up to
+// 2106-02-07 15:28:15.
 calendar_time stamp_to_calendar(std::uint32_t seconds);
+// Modulo 2^32, like the header's unsigned field: a time outside that range
+// does not come back from stamp_to_calendar as itself.
 std::uint32_t calendar_to_stamp(const calendar_time& c);

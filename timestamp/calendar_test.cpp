@@ -40,7 +40,7 @@ TEST(header_stamp_conversions, agree_with_the_standard_calendar_on_every_day) {
                   day_count);
         for (const std::int64_t tod : times_of_day) {
             const std::int64_t v = day_count * 86400 + tod - 9 * 3600;
-            if (v < 0 || v >= 4294967296LL - 32400) continue;
+            if (v < 0 || v > 0xFFFFFFFFLL) continue;
             const auto stamp = static_cast<std::uint32_t>(v);
             const calendar_time expected =
                 calendar(int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()), int(tod / 3600),
@@ -66,8 +66,27 @@ TEST(header_stamp_conversions, known_byte_values) {
         expect_same(stamp_to_calendar(r.stamp), r.c, r.stamp);
         EXPECT_EQ(calendar_to_stamp(r.c), r.stamp);
     }
-    // The offset wraps: the last value reads as the hour before the first.
-    expect_same(stamp_to_calendar(0xFFFFFFFF), calendar(1970, 1, 1, 8, 59, 59), 0xFFFFFFFF);
+}
+
+// Once UTC+9 is added the last nine hours of the stamp lie past 2^32; they
+// are still 2106-02-07, not 1970.
+TEST(header_stamp_conversions, the_last_nine_hours_read_as_2106) {
+    struct row {
+        std::uint32_t stamp;
+        calendar_time c;
+    };
+    const row rows[] = {
+        {0xFFFFFFFFu - 32400, calendar(2106, 2, 7, 6, 28, 15)},
+        {0xFFFFFFFFu - 32399, calendar(2106, 2, 7, 6, 28, 16)},
+        {0xFFFFFFFFu - 12345, calendar(2106, 2, 7, 12, 2, 30)},
+        {0xFFFFFFFFu, calendar(2106, 2, 7, 15, 28, 15)},
+    };
+    for (const row& r : rows) {
+        expect_same(stamp_to_calendar(r.stamp), r.c, r.stamp);
+        EXPECT_EQ(calendar_to_stamp(r.c), r.stamp);
+    }
+    // Times outside the stamp's range wrap modulo 2^32.
+    EXPECT_EQ(calendar_to_stamp(calendar(2106, 2, 7, 15, 28, 16)), 0u);
     EXPECT_EQ(calendar_to_stamp(calendar(1970, 1, 1, 8, 59, 59)), 0xFFFFFFFFu);
 }
 

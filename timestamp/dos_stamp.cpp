@@ -35,8 +35,12 @@ calendar_time unpack_dos_date_time(const dos_date_time& words) {
 }
 
 bool dos_date_time_from_seconds(std::int64_t seconds, dos_date_time& words) {
+    // The range first: UTC+9 added to the latest dates a host can report
+    // would overflow.
+    if (seconds < local_seconds(1980, 1, 1, 0, 0, 0) - JST_OFFSET_SECONDS ||
+        seconds > local_seconds(2107, 12, 31, 23, 59, 58) - JST_OFFSET_SECONDS)
+        return false;
     const std::int64_t local = seconds + JST_OFFSET_SECONDS;
-    if (local < local_seconds(1980, 1, 1, 0, 0, 0) || local > local_seconds(2107, 12, 31, 23, 59, 58)) return false;
     words = pack_dos_date_time(calendar_from_local_seconds(local));
     return true;
 }
@@ -46,8 +50,8 @@ std::int64_t seconds_from_dos_date_time(const dos_date_time& words) {
 }
 
 // The DOS words reach the end of 2107, the header's unsigned 32-bit stamp
-// early 2106, and the stamp's last nine hours read back as 1970 once UTC+9
-// is added: a time the stamp cannot give back as itself would wrap.
+// 2106-02-07 15:28:15 in UTC+9: a time the stamp cannot give back as
+// itself would wrap.
 bool header_stamp_holds(const dos_date_time& words) {
     const calendar_time c = unpack_dos_date_time(words);
     const calendar_time back = stamp_to_calendar(calendar_to_stamp(c));

@@ -35,6 +35,10 @@ TEST(dos_date_time_from_seconds, holds_1980_to_2107_in_utc_plus_9) {
         {jst(2107, 12, 31, 23, 59, 58), true},  {jst(2107, 12, 31, 23, 59, 59), false},
         {jst(1996, 3, 3, 21, 30, 0), true},     {0, false},
         {-86400LL * 365 * 100, false},          {jst(2200, 1, 1, 0, 0, 0), false},
+        // Whatever a host reports: nothing overflows on the way.
+        {INT64_MAX, false},                     {INT64_MAX - 32399, false},
+        {INT64_MAX - 32400, false},             {INT64_MIN, false},
+        {INT64_MIN + 1, false},
     };
     for (const row& r : rows) {
         dos_date_time words;
@@ -52,6 +56,17 @@ TEST(dos_date_time_from_seconds, round_trips_to_even_seconds) {
     ASSERT_TRUE(dos_date_time_from_seconds(jst(1996, 3, 3, 21, 30, 0), words));
     EXPECT_EQ(words.date, 16 << 9 | 3 << 5 | 3);
     EXPECT_EQ(words.time, 21 << 11 | 30 << 5);
+}
+
+// The file date that the stamp's last nine hours give: 2106-02-07 in
+// UTC+9, seconds rounded down to even.
+TEST(mtime_set_from_stamp, keeps_the_last_nine_hours_in_2106) {
+    EXPECT_EQ(mtime_set_from_stamp(0xFFFFFFFFu), 0xFFFFFFFFLL - 1);
+    EXPECT_EQ(mtime_set_from_stamp(0xFFFFFFFFu - 32399), 0xFFFFFFFFLL - 32399);
+    EXPECT_EQ(mtime_set_from_stamp(0xFFFFFFFFu - 12344), 0xFFFFFFFFLL - 12345);
+    const dos_date_time words = pack_dos_date_time(at(0xFFFFFFFFu));
+    EXPECT_EQ(words.date, (2106 - 1980) << 9 | 2 << 5 | 7);
+    EXPECT_EQ(words.time, 15 << 11 | 28 << 5 | 7);
 }
 
 }  // namespace

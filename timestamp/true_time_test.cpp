@@ -28,7 +28,8 @@ TEST(true_time, the_file_date_tvsl_sets_is_the_stamp_with_even_seconds_and_dos_y
     EXPECT_EQ(mtime_set_from_stamp(825856201), 825856200);
     // Before 1980 DOS keeps the year 1980 with the stamp's own day and time.
     EXPECT_EQ(shown(mtime_set_from_stamp(0)), "1980-01-01 09:00:00 +09:00");
-    EXPECT_EQ(shown(mtime_set_from_stamp(0xFFFFFFFF)), "1980-01-01 08:59:58 +09:00");
+    // The stamp's last nine hours are 2106-02-07, which DOS keeps as it is.
+    EXPECT_EQ(shown(mtime_set_from_stamp(0xFFFFFFFF)), "2106-02-07 15:28:14 +09:00");
 }
 
 }  // namespace

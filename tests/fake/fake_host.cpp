@@ -265,6 +265,13 @@ std::size_t host_console_character(const unsigned char* bytes, std::size_t size,
 
 void host_console_flush() {}
 
+// A failure stands for output that did not arrive.
+bool host_console_output_kept(std::string& why) {
+    if (!fake_host::call("output_kept")) return true;
+    why = "lost";
+    return false;
+}
+
 void host_error_line(const char* text, std::size_t size) {
     the_world.err.append(text, size);
     the_world.err.push_back('\n');

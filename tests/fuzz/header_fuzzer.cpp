@@ -101,6 +101,30 @@ letters_asked scan(const std::string& letters) {
     return l;
 }
 
+bool same_ignoring_ascii_case(const std::string& a, const std::string& b) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upper(a[i]) != upper(b[i])) return false;
+    }
+    return true;
+}
+
+// The size of the file that the copy source's name leads to (itself, or
+// the one file that matches it ignoring case); 0 when there is none.
+std::size_t source_size(const fake_host::world& w, const std::string& name) {
+    if (w.files.count(name) != 0) return w.files.at(name).bytes.size();
+    const fake_host::file_entry* match = nullptr;
+    int matches = 0;
+    for (const auto& [other, entry] : w.files) {
+        if (same_ignoring_ascii_case(other, name)) {
+            ++matches;
+            match = &entry;
+        }
+    }
+    return matches == 1 ? match->bytes.size() : 0;
+}
+
 bytes header_of(const bytes& file) {
     bytes h = file.substr(0, 120);
     h.resize(120, '\0');
@@ -141,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool source_magic = in.ConsumeBool();
     const bool source_present = in.ConsumeBool();
     w.fail_call = in.ConsumeBool() ? in.ConsumeIntegralInRange<long>(0, 31) : -1;
-    const std::int64_t target_mtime = in.ConsumeIntegralInRange<std::int64_t>(-5000000000LL, 5000000000LL);
+    std::int64_t target_mtime = in.ConsumeIntegralInRange<std::int64_t>(-5000000000LL, 5000000000LL);
     bytes target = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(0, 140));
     bytes source = in.ConsumeBytesAsString(120);
     if (target_magic) target.replace(0, std::min<std::size_t>(4, target.size()), "P2DT");
@@ -149,6 +173,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool target_regular = in.ConsumeIntegralInRange(0, 7) != 0;
     const bool source_regular = in.ConsumeIntegralInRange(0, 7) != 0;
+    // Taken last, so that the seeds keep what they hold: now and then a
+    // file date anywhere a host can report one, or at either end.
+    switch (in.ConsumeIntegralInRange(0, 3)) {
+        case 1: target_mtime = INT64_MAX - in.ConsumeIntegralInRange<std::int64_t>(0, 40000); break;
+        case 2: target_mtime = INT64_MIN + in.ConsumeIntegralInRange<std::int64_t>(0, 40000); break;
+        case 3: target_mtime = in.ConsumeIntegral<std::int64_t>(); break;
+        default: break;
+    }
 
     w.files["PIC.P2"] = {target, target_mtime, target_regular};
     const std::string source_name = with_p2_extension(third);
@@ -182,12 +214,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!target_regular) fail("written into a file that is not a regular file");
     if (argc_choice < 1) fail("written without a file name");
-    if (after.size() < 120 || after.size() != std::max<std::size_t>(target.size(), 120))
-    {
+    // A file too short to hold the block is no Pic2 file: never written, never grown.
+    if (target.size() < 120) fail("written into a file shorter than the block");
+    if (after.size() != target.size()) {
         std::fprintf(stderr, "length before %zu, after %zu\n", target.size(), after.size());
-        fail("the file's length changed other than to hold the block");
+        fail("the file's length changed");
     }
-    if (after.substr(120) != (target.size() > 120 ? target.substr(120) : "")) fail("image data changed");
+    if (after.substr(120) != target.substr(120)) fail("image data changed");
 
     const bytes before = header_of(target);
     const bytes src = header_of(w.files.count(source_name) ? w.files[source_name].bytes : "");
@@ -198,6 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const letters_asked l = argc_choice >= 2 ? scan(letters) : letters_asked{};
     const char special = argc_choice >= 3 ? l.special : 0;
     const bool copied = special == 'C';
+    if (copied && source_size(w, source_name) < 120) fail("copied from a source too short to hold the block");
     if (!copied && after.substr(30, 2) != before.substr(30, 2)) fail("bytes 30 and 31 changed without the copy");
     if (!copied && after.substr(62, 34) != before.substr(62, 34)) fail("bytes 62 to 95 changed without the copy");
 

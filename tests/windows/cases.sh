@@ -37,6 +37,11 @@
 # status must be the same.
 #   label=TEXT          (required)  setup=FIXTURE (default: info_files)  args=WORDS
 #
+# info_lost_case: tvsl-info into a standard output that takes nothing, both
+# builds; each must end with 2 and one line on standard error saying so.
+#   label=TEXT (required)  setup=FIXTURE (default: info_files)  args=WORDS
+#   output=full|closed  standard output /dev/full, or not open at all
+#
 # turns_case: two runs of tvsl.exe on one file. The first is started, and
 # once it shows its prompt it holds the file; the second, started then, must
 # still be waiting two seconds later; then the first gets its typed input,
@@ -106,6 +111,13 @@ tvsl_case label="failure: a file that cannot be opened for update" setup=read_on
 tvsl_case label="failure: [3rd] that Shift-JIS lacks" setup=pic locale=utf8 args="PIC 1 😀"
 tvsl_case label="failure: PIC_USER that Shift-JIS lacks" setup=pic locale=utf8 env="PIC_USER=😀" args="PIC o"
 tvsl_case label="failure: D on a file dated before 1980" setup=pic_before_1980 args="PIC D"
+tvsl_case label="failure: a target shorter than the header" setup=short_pic args="PIC a"
+tvsl_case label="failure: a copy source shorter than the header" setup=pic_and_short_source args="PIC C SRC"
+tvsl_case label="failure: a socket as the target" setup=socket_target args="PIC a"
+
+tvsl_case label="the header's last stamp at 12:00" setup=last_stamp_pic args="PIC a"
+tvsl_case label="the header's last stamp kept" setup=last_stamp_pic args="PIC X"
+tvsl_case label="D, a file date in the stamp's last nine hours" setup=pic_dated_2106 args="PIC D"
 
 # A double-byte character that does not fit the title is given back to the
 # input file and read again for the subtitle, not split in two.
@@ -128,6 +140,11 @@ info_case label="lines" args="PIC.P2 SRC"
 info_case label="JSON and a missing file" args="--json PIC.P2 missing"
 # JSON is UTF-8 on every host: a name is not turned into Shift-JIS there.
 info_case label="JSON with a Japanese name" args="--json 絵.P2"
+info_case label="a socket, not a regular file" setup=socket_target args="PIC.P2"
+for output in full closed; do
+  info_lost_case label="lines into a $output standard output" output=$output args="PIC.P2 SRC"
+  info_lost_case label="JSON into a $output standard output" output=$output args="--json PIC.P2 SRC"
+done
 
 # ---- On a console -------------------------------------------------------------------
 console_case label="console: texts in the terminal's encoding, colours, the same file" setup=pic args="PIC a" \

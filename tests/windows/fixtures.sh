@@ -33,5 +33,15 @@ pic_in_dir() { mkdir old.dir; pic old.dir/pic.P2; }
 japanese_pic() { pic 絵.P2; }
 hangul_pic() { pic 한.P2; }
 control_name_pic() { pic "$(printf 'del\x7f\xc2\x9b6n.P2')"; }
+short_pic() { head -c 50 "$root/samples/SAMPLE.P2" > PIC.P2; touch -d @1000000000 PIC.P2; }
+pic_and_short_source() { pic; head -c 119 "$root/samples/SAMPLE.P2" > SRC.P2; touch -d @1000000000 SRC.P2; }
+socket_target() { python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind("PIC.P2")'; }
+# The header's last stamp, 2106-02-07 15:28:15 in UTC+9.
+last_stamp_pic() {
+  pic
+  printf '\xff\xff\xff\xff' | dd of=PIC.P2 bs=1 seek=102 conv=notrunc status=none
+  touch -d @1000000000 PIC.P2
+}
+pic_dated_2106() { pic; touch -d '2106-02-07 12:34:56 +0900' PIC.P2; }
 # What every tvsl-info case starts from.
 info_files() { pic; pic SRC.P2; pic 絵.P2; }

@@ -246,6 +246,46 @@ info_case() {
   case_done "tvsl-info $label (status $status_linux)"
 }
 
+# Into a standard output that takes nothing: each side must end with 2 and
+# one line on standard error that says so; the hosts' own words for the
+# error differ, so the lines are not compared.
+info_lost_case() {
+  local label="" setup=info_files args="" output=""
+  start_case info_lost_case "label setup args output" "$@" || return 0
+  local words=() redirect=()
+  shell_words words "$args"
+  case $output in
+    full) redirect=(/dev/full) ;;
+    closed) ;;
+    *) fail "tvsl-info $label: output=$output is neither full nor closed"; return 0 ;;
+  esac
+  local d=$tmp/info-lost
+  fresh_sides "$d" "$setup" || return 0
+  local status_linux status_windows side
+  set +e
+  if [ "$output" = full ]; then
+    (cd "$d/linux" && env -i LC_ALL=C TZ=UTC "$tmp/tvsl-info" "${words[@]}" </dev/null 2>"$d/err.linux" >/dev/full)
+    status_linux=$?
+    (cd "$d/windows" && env -i PATH=/usr/bin:/bin HOME="$tmp" WINEPREFIX="$tmp/prefix" WINEDEBUG=-all LC_ALL=C.UTF-8 \
+        timeout 60 wine "$tmp/tvsl-info.exe" "${words[@]}" </dev/null 2>"$d/err.windows" >/dev/full)
+    status_windows=$?
+  else
+    (cd "$d/linux" && env -i LC_ALL=C TZ=UTC "$tmp/tvsl-info" "${words[@]}" </dev/null 2>"$d/err.linux" >&-)
+    status_linux=$?
+    (cd "$d/windows" && env -i PATH=/usr/bin:/bin HOME="$tmp" WINEPREFIX="$tmp/prefix" WINEDEBUG=-all LC_ALL=C.UTF-8 \
+        timeout 60 wine "$tmp/tvsl-info.exe" "${words[@]}" </dev/null 2>"$d/err.windows" >&-)
+    status_windows=$?
+  fi
+  set -e
+  [ "$status_linux" = 2 ] && [ "$status_windows" = 2 ] ||
+    fail "tvsl-info $label: status $status_windows, Linux $status_linux"
+  for side in linux windows; do
+    [ "$(wc -l < "$d/err.$side")" = 1 ] && grep -q '^tvsl-info: standard output: ' "$d/err.$side" ||
+      fail "tvsl-info $label: $side said: $(cat "$d/err.$side")"
+  done
+  case_done "tvsl-info $label (status 2)"
+}
+
 # ---- Two runs of tvsl.exe on one file ----------------------------------------------
 wine_in_turns() {  # wine_in_turns OUTPUT ARGS...: a run in the current folder
   local output=$1; shift
