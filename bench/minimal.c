@@ -1,9 +1,12 @@
 /* The floor for one run of tvsl: only the system calls a typical run needs,
  * in the same order, and nothing else. Linked statically. Like a run it
- * opens without waiting and keeps only a regular file, holds a lock from
- * before the read until the date is set, and before the write checks that
- * the name still leads to the file read and that its header is unchanged. */
+ * first looks whether its standard descriptors are open (a closed one
+ * would be taken by the file it opens), opens without waiting and keeps
+ * only a regular file, holds a lock from before the read until the date is
+ * set, and before the write checks that the name still leads to the file
+ * read and that its header is unchanged. */
 #include <fcntl.h>
+#include <poll.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,7 +26,8 @@ int main(int argc, char** argv) {
     unsigned char block[120] = {0};
     unsigned char again[120] = {0};
     struct stat kept_st, st;
-    if (argc < 2) return 1;
+    struct pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    if (poll(standard, 3, 0) != 0 || argc < 2) return 1;
     int kept = open_regular(argv[1], O_RDONLY, &kept_st);
     if (kept < 0 || flock(kept, LOCK_EX) != 0) return 1;
     ssize_t count = read(kept, block, sizeof block);

@@ -1,7 +1,9 @@
-/* The floor for tvsl-info over many files: per file the same system calls
- * (open without waiting, fstat, one read of 120 bytes, close) and the same
- * fields printed with one printf, raw and unchecked. Linked statically. */
+/* The floor for tvsl-info over many files: once, the look at the standard
+ * descriptors; per file the same system calls (open without waiting,
+ * fstat, one read of 120 bytes, close) and the same fields printed with
+ * one printf, raw and unchecked. Linked statically. */
 #include <fcntl.h>
+#include <poll.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -18,6 +20,8 @@ static int trimmed(const unsigned char* b, int at, int width) {
 
 int main(int argc, char** argv) {
     int status = 0;
+    struct pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    if (poll(standard, 3, 0) != 0) return 1;
     for (int k = 1; k < argc; ++k) {
         unsigned char b[120] = {0};
         struct stat st;

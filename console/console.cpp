@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/shown_text.hpp"
 #include "platform/host.hpp"
 
 namespace {
@@ -46,7 +47,9 @@ void print_line(const char* text) {
 }
 
 void print_name_line(const std::string& name) {
-    host_console_raw(name.data(), name.size());
+    std::string shown;
+    append_shown_text(name, host_console_character, shown);
+    host_console_raw(shown.data(), shown.size());
     write_text("\033[m\n");
 }
 

@@ -32,12 +32,12 @@ constexpr char32_t replacement_character = 0xFFFD;
 
 }  // namespace
 
-void append_shown_cp932(std::string_view sjis, std::string& out) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(sjis.data());
+void append_shown_text(std::string_view text, character_decoder decode, std::string& out) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t at = 0;
-    while (at < sjis.size()) {
+    while (at < text.size()) {
         char32_t c = 0;
-        const std::size_t n = cp932_decode(bytes + at, sjis.size() - at, c);
+        const std::size_t n = decode(bytes + at, text.size() - at, c);
         if (n == 0) {
             append_byte_escape(bytes[at], out);
             ++at;
@@ -46,17 +46,18 @@ void append_shown_cp932(std::string_view sjis, std::string& out) {
         if (is_control(c)) {
             for (std::size_t k = 0; k < n; ++k) append_byte_escape(bytes[at + k], out);
         } else {
-            out.append(sjis.data() + at, n);
+            out.append(text.data() + at, n);
         }
         at += n;
     }
 }
 
+void append_shown_cp932(std::string_view sjis, std::string& out) { append_shown_text(sjis, cp932_decode, out); }
+
 namespace {
 
 // Bytes that do not decode become U+FFFD, one for each such byte.
-void append_json_decoded(std::string_view text, std::size_t (*decode)(const unsigned char*, std::size_t, char32_t&),
-                         std::string& out) {
+void append_json_decoded(std::string_view text, character_decoder decode, std::string& out) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t at = 0;
     while (at < text.size()) {
@@ -83,17 +84,6 @@ bool is_utf8(std::string_view text) {
         at += n;
     }
     return true;
-}
-
-void append_shown_host_bytes(std::string_view bytes, std::string& out) {
-    for (const char ch : bytes) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x20 || byte == 0x7F) {
-            append_byte_escape(byte, out);
-        } else {
-            out.push_back(ch);
-        }
-    }
 }
 
 void append_hex(std::string_view bytes, std::string& out) {

@@ -1,13 +1,23 @@
-// A header's Shift-JIS text made safe to show: on the console in the
-// tool's own encoding, and in JSON as UTF-8. A header is outside input, so
-// no byte of it may reach a terminal as a control.
+// Outside text made safe to show: a header's Shift-JIS text and file names,
+// on the console in its own encoding, and in JSON as UTF-8. Such text comes
+// from outside, so no byte of it may reach a terminal as a control.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-// The Shift-JIS characters as they are; a byte that is no character of
-// code page 932, and every byte of a control character, as "\xNN".
+// Reads one character at the start of `bytes`: the count of bytes it takes
+// and its code point, or 0 when the bytes there are no character of the
+// encoding (cp932_decode, utf8_decode, host_console_character).
+using character_decoder = std::size_t (*)(const unsigned char* bytes, std::size_t size, char32_t& code_point);
+
+// The characters that `decode` reads, as they are; a byte that is no
+// character, and every byte of a control character (C0, DEL, C1), as
+// "\xNN". So nothing that a terminal reading that encoding could take for
+// a control, or join with the bytes after it, is written as it is.
+void append_shown_text(std::string_view text, character_decoder decode, std::string& out);
+// The same for Shift-JIS (code page 932).
 void append_shown_cp932(std::string_view sjis, std::string& out);
 // The contents of a JSON string: the text decoded from Shift-JIS to UTF-8,
 // a byte that is no character as U+FFFD, controls, quotes and backslashes
@@ -19,7 +29,5 @@ void append_json_from_utf8(std::string_view utf8, std::string& out);
 // True when every byte belongs to a well-formed UTF-8 character: such a
 // text comes out of append_json_from_utf8 whole.
 bool is_utf8(std::string_view text);
-// Host bytes (file names) as they are, but C0 controls and DEL as "\xNN".
-void append_shown_host_bytes(std::string_view bytes, std::string& out);
 // Lower-case hex of every byte.
 void append_hex(std::string_view bytes, std::string& out);

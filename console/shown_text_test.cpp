@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/codepage.hpp"
+
 namespace {
 
 struct shown_case {
@@ -33,10 +35,31 @@ TEST(shown_text, shift_jis_is_kept_and_what_is_no_character_or_a_control_is_esca
     }
 }
 
-TEST(shown_text, names_keep_their_bytes_but_not_their_controls) {
-    std::string shown, json;
-    append_shown_host_bytes("a\x1b\x7f\xe3\x81\x82\xff", shown);
-    EXPECT_EQ(shown, "a\\x1b\\x7f\xe3\x81\x82\xff");
+TEST(shown_text, names_keep_their_characters_but_not_their_controls_in_either_encoding) {
+    struct name_case {
+        std::string name;
+        character_decoder decode;
+        std::string shown;
+    };
+    const std::vector<name_case> cases = {
+        // UTF-8: U+009B (an 8-bit CSI) and U+0085 are C1 controls, U+00A0 and é are not.
+        {"a\x1b]0;T\x07\x7f\xe3\x81\x82", utf8_decode, "a\\x1b]0;T\\x07\\x7f\xe3\x81\x82"},
+        {"\xc2\x9b" "6n\xc2\x85\xc2\xa0\xc3\xa9", utf8_decode, "\\xc2\\x9b6n\\xc2\\x85\xc2\xa0\xc3\xa9"},
+        {"\r\n\xff\xe3\x81", utf8_decode, "\\x0d\\x0a\\xff\\xe3\\x81"},
+        // Shift-JIS: 0x80 to 0x9F lead double-byte characters; one that
+        // leads none could be a C1 control to an 8-bit terminal.
+        {"\x82\xa0\xb1\x9b" "6n\x80\x1b[2J", cp932_decode, "\x82\xa0\xb1\\x9b6n\\x80\\x1b[2J"},
+        {"\x83\x5c\x83", cp932_decode, "\x83\x5c\\x83"},  // a whole character, then a cut one
+    };
+    for (const name_case& c : cases) {
+        std::string shown;
+        append_shown_text(c.name, c.decode, shown);
+        EXPECT_EQ(shown, c.shown) << c.shown;
+    }
+}
+
+TEST(shown_text, json_and_hex) {
+    std::string json;
     append_json_from_utf8("a\x1b\xe3\x81\x82\xff\xe3\x81", json);
     EXPECT_EQ(json, "a\\u001b\xe3\x81\x82\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
     std::string hex;

@@ -50,6 +50,7 @@ const char text_pager_prompt[] = "\033[32m ---- more ----\033[m\n\033[1A";
 
 const char text_file_label[] = "\033[32m処理ファイル：";
 const char text_after_file_line[] = "\n";
+const char text_lock_wait[] = "Wait : Another program is using the file; waiting until it is done.";
 
 const char text_special_label[] = "\033[36m特殊処理：";
 const char text_special_work_number[] = "作品番号";

@@ -13,6 +13,8 @@ extern const char text_pager_prompt[];
 // The file line: the label, then the name, then a blank line.
 extern const char text_file_label[];
 extern const char text_after_file_line[];
+// When another run or program holds the file, before the run waits for it.
+extern const char text_lock_wait[];
 
 // The special edit's line: the label, then what is edited.
 extern const char text_special_label[];

@@ -4,7 +4,13 @@
 #include "console/texts.hpp"
 
 void lock_or_end_run(int fd, lock_kind kind) {
-    if (!host_lock(fd, kind)) fail(text_fail_lock);
+    lock_result result = host_try_lock(fd, kind);
+    if (result == lock_result::busy) {
+        // A wait with nothing said would look like a hang.
+        print_line(text_lock_wait);
+        result = host_wait_lock(fd, kind) ? lock_result::taken : lock_result::failed;
+    }
+    if (result != lock_result::taken) fail(text_fail_lock);
 }
 
 bool same_file_as_kept(int opened, int kept) { return opened >= 0 && host_same_file(opened, kept); }

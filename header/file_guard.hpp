@@ -7,7 +7,8 @@
 #include "header/block.hpp"
 #include "platform/host.hpp"
 
-// Takes the lock; a failure ends the run.
+// Takes the lock; while another holds the file, says so in one line and
+// waits for it. A failure ends the run.
 void lock_or_end_run(int fd, lock_kind kind);
 
 // True when `opened`, just opened by the file's name, is the file `kept`

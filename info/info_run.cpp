@@ -65,7 +65,7 @@ const char* take_look(const std::string& name, bool given) {
 
 void report_failure(const char* why) {
     text.assign("tvsl-info: ");
-    append_shown_host_bytes(look.name, text);
+    append_shown_text(look.name, host_console_character, text);
     text.append(": ");
     text.append(why);
     host_error_line(text.data(), text.size());

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "console/shown_text.hpp"
+#include "platform/host.hpp"
 #include "timestamp/dos_stamp.hpp"
 #include "timestamp/true_time.hpp"
 
@@ -104,7 +105,7 @@ void append_json_name(const std::string& name, std::string& out) {
 
 void append_name_line(const std::string& name, std::string& out) {
     out.append("File        : ");
-    append_shown_host_bytes(name, out);
+    append_shown_text(name, host_console_character, out);
     out.push_back('\n');
 }
 

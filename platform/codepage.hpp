@@ -10,6 +10,10 @@
 // (1 or 2) and its code point, or 0 when the bytes there are not a character
 // of code page 932 (an unassigned code, a lone or cut lead byte).
 std::size_t cp932_decode(const unsigned char* bytes, std::size_t size, char32_t& code_point);
+// The byte ranges of a double-byte character, whether or not a code of
+// the table: what a reader of Shift-JIS takes together as one character.
+inline bool is_shift_jis_lead(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+inline bool is_shift_jis_trail(int b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 // Appends the Shift-JIS form of a code point; false when it has none.
 bool cp932_encode(char32_t code_point, std::string& out);
 

@@ -13,8 +13,10 @@
 #include <string>
 
 // ---- Start and end of a run: *_console.cpp --------------------------------
-// Sets the host's text encoding from the locale of the environment.
-// Called once, before anything is printed or read.
+// Opens the null device on a closed standard input, output or error (so
+// that W and w read the end of input and no file opened later takes its
+// place), and sets the host's text encoding from the locale of the
+// environment. Called once, before anything is opened, printed or read.
 void host_start();
 
 // False when the user asked for no colour: NO_COLOR set and not empty.
@@ -79,17 +81,25 @@ long host_read_at_start(int fd, void* buffer, std::size_t size);
 bool host_same_file(int fd_a, int fd_b);
 
 enum class lock_kind { shared, exclusive };
+enum class lock_result {
+    taken,
+    busy,    // a conflicting lock is held: another run, or another program
+    failed,
+};
 // An advisory lock on the file, held until this descriptor is closed:
 // closing other descriptors of the same file does not drop it, so a lock
 // taken on a descriptor kept for the run lasts through the run's other
-// opens and closes. Waits while a conflicting lock is held, after showing
-// what was printed so far. Two descriptors of one file conflict even within
-// one process: a lock asked for through a second descriptor would wait for
-// the first. Asking again through the same descriptor for the kind it
-// holds keeps the lock. Reads and writes through any descriptor are never
+// opens and closes. Two descriptors of one file conflict even within one
+// process: a lock asked for through a second descriptor would wait for the
+// first. Asking again through the same descriptor for the kind it holds
+// keeps the lock. Reads and writes through any descriptor are never
 // hindered by it (a host whose locks are mandatory locks a byte range that
-// no read or write reaches). False on failure.
-bool host_lock(int fd, lock_kind kind);
+// no read or write reaches).
+// Takes the lock without waiting; `busy` while a conflicting lock is held.
+lock_result host_try_lock(int fd, lock_kind kind);
+// Waits until the lock can be taken, after showing what was printed so
+// far. False on failure.
+bool host_wait_lock(int fd, lock_kind kind);
 // Modification time, whole seconds since 1970-01-01 00:00:00 UTC.
 bool host_get_mtime(int fd, std::int64_t& seconds);
 // Sets the modification time (nanoseconds zero); the access time stays.
@@ -173,7 +183,14 @@ directory_list host_list_directory(const std::string& name, bool follow_link,
 // encoding is another one.
 void host_console_text(const char* text, std::size_t size);
 // Bytes that are the host's own already (file names): written as they are.
+// Text from outside goes through append_shown_text with the decoder below
+// first, so that none of it reaches the terminal as a control.
 void host_console_raw(const char* bytes, std::size_t size);
+// One character of the host's own text (a file name) at the start of
+// `bytes`, read in the encoding the console is taken to show: its count of
+// bytes and its code point, or 0 when the bytes there are no character of
+// that encoding.
+std::size_t host_console_character(const unsigned char* bytes, std::size_t size, char32_t& code_point);
 // UTF-8 that has to reach a file or a pipe as UTF-8 on every host (JSON):
 // written as it stands there, and shown as its characters on a console.
 void host_console_utf8(const char* bytes, std::size_t size);
@@ -187,16 +204,17 @@ bool host_console_output_kept(std::string& why);
 void host_error_line(const char* text, std::size_t size);
 
 // ---- Keyboard: *_keyboard.cpp ------------------------------------------------
-// Waits for one key, unechoed, without Enter on a terminal; consumes one
-// byte of any other input. Returns at once at the end of input.
-// On a terminal one key press is one key: every byte it sends (an arrow's
-// escape sequence, a multi-byte character) is taken, keys typed ahead are
-// dropped before the terminal's settings come back, and nothing reaches the
-// shell. A signal that ends the process while it waits puts the settings
-// back and resets the colour first; Ctrl-Z gives the shell its settings
-// while the tool is stopped and the wait goes on unechoed after it is
-// continued. When standard input is a terminal and standard output is not,
-// nobody sees the prompt: returns at once.
+// Waits for one key, unechoed, without Enter, when standard input and
+// output are both terminals: a pause waits for a person who sees its
+// prompt. Otherwise it returns at once and takes nothing from the input.
+// One key press is one key: every byte it sends (an arrow's escape
+// sequence, a multi-byte character) is taken; keys typed ahead and the
+// rest of a paste are dropped (until the terminal has been quiet for a
+// moment, within a bound) before the terminal's settings come back, and
+// nothing reaches the shell. A signal that ends the process while it waits
+// puts the settings back and resets the colour first; Ctrl-Z gives the
+// shell its settings while the tool is stopped and the wait goes on
+// unechoed after it is continued.
 void host_wait_key();
 
 enum class word_result {
@@ -206,13 +224,17 @@ enum class word_result {
 };
 // Reads one word from standard input the way "%<max>s" does: white space
 // before it skipped, at most `max_bytes` bytes of Shift-JIS, the rest left
-// for the next read.
+// for the next read. Whole characters only: a double-byte character that
+// does not fit is left for the next word, and from a regular file it is
+// given back to the file, for the next run that reads it.
 // From a terminal, what is left of the typed line and anything typed ahead
 // belong to this run: the echo and line editing stay the terminal's, and
-// when the process ends, however it ends, that input is dropped so that
-// none of it runs as a shell command. A signal that ends the process while
-// a word is typed resets the colour first. From a pipe or a file the rest
-// stays for the next run.
+// when the process ends, however it ends, that input is dropped (when it
+// ends by itself, also the rest of a paste still arriving, until the
+// terminal has been quiet for a moment) so that none of it runs as a
+// shell command. A signal that ends the process while a word is typed
+// resets the colour first. From a pipe or a file the rest stays for the
+// next run.
 word_result host_read_word(std::size_t max_bytes, std::string& word);
 
 // ---- Environment and text encoding: *_encoding.cpp -----------------------------

@@ -1,5 +1,7 @@
 // The POSIX host's console output: collected in a buffer and written to
 // standard output at the latest when the process ends or before it waits.
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,9 +81,40 @@ namespace {
 
 bool colour_wanted = true;
 
+// A closed descriptor 0, 1 or 2 would be the number of the next file the
+// run opens: the target's header would be read as typed words, or the
+// console written to the target. One poll tells which are closed. They are
+// opened in order, so each open takes the lowest number free, which is the
+// one closed. A standard output closed from the start still counts as
+// output that does not arrive.
+bool open_null_on_closed_standard_descriptors() {
+    pollfd standard[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+    int r;
+    do {
+        r = poll(standard, 3, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return false;
+    for (const pollfd& p : standard) {
+        if ((p.revents & POLLNVAL) == 0) continue;
+        int opened;
+        do {
+            opened = open("/dev/null", p.fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        } while (opened < 0 && errno == EINTR);
+        if (opened == p.fd) {
+            if (p.fd == STDOUT_FILENO) output_error = EBADF;
+            continue;
+        }
+        if (opened >= 0) close(opened);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void host_start() {
+    // Without them the run cannot keep its files apart from its console.
+    if (!open_null_on_closed_standard_descriptors()) std::_Exit(255);
     start_encoding();
     const char* no_color = std::getenv("NO_COLOR");
     colour_wanted = no_color == nullptr || *no_color == '\0';

@@ -14,7 +14,9 @@ void start_encoding();
 bool host_converts_text();
 // True when the host's encoding is UTF-8, which the built-in conversion serves.
 bool host_speaks_utf8();
-// The tool's Shift-JIS to the host's encoding; false when the host cannot show it.
+// The tool's Shift-JIS to the host's encoding; false when the host cannot
+// show it, or has no encoding the tool can write: the text then goes out as
+// it stands, as in the C locale.
 bool cp932_to_host_text(const char* text, std::size_t size, std::string& out);
 // Whole characters of host text to Shift-JIS; false when they have no form there.
 bool host_bytes_to_cp932(const char* bytes, std::size_t size, std::string& cp932);

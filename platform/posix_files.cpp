@@ -167,14 +167,20 @@ bool host_same_file(int fd_a, int fd_b) {
 
 // flock, not fcntl: a record lock would go with the first close of any
 // descriptor of the file, and the run closes several while it holds one.
-bool host_lock(int fd, lock_kind kind) {
-    const int operation = kind == lock_kind::shared ? LOCK_SH : LOCK_EX;
-    if (flock(fd, operation | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    // Another run holds the file: show what it is waiting on before the wait.
+int flock_operation(lock_kind kind) { return kind == lock_kind::shared ? LOCK_SH : LOCK_EX; }
+
+lock_result host_try_lock(int fd, lock_kind kind) {
+    for (;;) {
+        if (flock(fd, flock_operation(kind) | LOCK_NB) == 0) return lock_result::taken;
+        if (errno == EINTR) continue;
+        return errno == EWOULDBLOCK ? lock_result::busy : lock_result::failed;
+    }
+}
+
+bool host_wait_lock(int fd, lock_kind kind) {
     host_console_flush();
     for (;;) {
-        if (flock(fd, operation) == 0) return true;
+        if (flock(fd, flock_operation(kind)) == 0) return true;
         if (errno != EINTR) return false;
     }
 }

@@ -6,15 +6,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cwchar>
 
+#include "platform/codepage.hpp"
 #include "platform/host.hpp"
 #include "platform/posix_encoding.hpp"
 
 namespace {
-
 
 // The settings found at a pause, and the single-key, unechoed ones the
 // pause works in.
@@ -111,12 +113,93 @@ void unguard_pause() {
     unguard_terminal();
 }
 
-void drop_typed_input() { tcflush(STDIN_FILENO, TCIFLUSH); }
+// The signals that end the run or stop it wait while the terminal's
+// settings and their handlers change, so that none of them finds one
+// without the other.
+sigset_t pause_signals;
+sigset_t mask_before_pause;
+
+void block_pause_signals() {
+    sigemptyset(&pause_signals);
+    for (const int s : ending_signals) sigaddset(&pause_signals, s);
+    sigaddset(&pause_signals, SIGTSTP);
+    sigaddset(&pause_signals, SIGCONT);
+    sigprocmask(SIG_BLOCK, &pause_signals, &mask_before_pause);
+}
+
+void unblock_pause_signals() { sigprocmask(SIG_SETMASK, &mask_before_pause, nullptr); }
+
+// Turns line input and echo off, under the signal handlers that turn them
+// back on; false when standard input is no terminal.
+bool enter_single_key_mode() {
+    if (tcgetattr(STDIN_FILENO, &saved_terminal) != 0) return false;
+    single_key_terminal = saved_terminal;
+    single_key_terminal.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    single_key_terminal.c_cc[VMIN] = 1;
+    single_key_terminal.c_cc[VTIME] = 0;
+    block_pause_signals();
+    in_single_key_mode = true;
+    guard_pause();
+    tcsetattr(STDIN_FILENO, TCSANOW, &single_key_terminal);
+    unblock_pause_signals();
+    return true;
+}
+
+// Drops what is left of the input and gives the terminal its settings back.
+void leave_single_key_mode() {
+    block_pause_signals();
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+    unguard_pause();
+    in_single_key_mode = false;
+    unblock_pause_signals();
+}
+
+bool more_input_within(int ms) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    for (;;) {
+        const int r = poll(&p, 1, ms);
+        if (r < 0 && errno == EINTR) continue;
+        return r > 0;
+    }
+}
+
+// A paste goes on arriving after the key or the words it was typed for:
+// what the terminal had queued so far is only its start. So input is
+// dropped until the terminal has been quiet for a moment, and for no longer
+// than a bound, so that input that never stops cannot hold the run. Run in
+// single-key mode, where bytes can be read as they come, not a line at a time.
+constexpr auto quiet_moment = std::chrono::milliseconds(100);
+constexpr auto longest_drop = std::chrono::seconds(2);
+
+void drop_input_until_quiet() {
+    using std::chrono::steady_clock;
+    const auto deadline = steady_clock::now() + longest_drop;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+        if (left.count() <= 0 || !more_input_within(static_cast<int>(std::min(left, quiet_moment).count()))) return;
+        char dropped[4096];
+        const ssize_t n = read(STDIN_FILENO, dropped, sizeof dropped);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return;
+    }
+}
+
+// What was typed or pasted for the run's words and is left when it ends.
+void drop_typed_input() {
+    if (!enter_single_key_mode()) {
+        tcflush(STDIN_FILENO, TCIFLUSH);
+        return;
+    }
+    drop_input_until_quiet();
+    leave_single_key_mode();
+}
 
 // While a word is typed at a terminal: a signal that ends the run puts the
 // terminal back, and whatever ends the run drops what is left of the typed
-// line and anything typed ahead, so that none of it runs as a command.
-// From a pipe or a file the rest stays for the next run.
+// line, anything typed ahead and the rest of a paste still arriving, so
+// that none of it runs as a command. The words of one line are all the
+// run's (Ww takes two), so the drop comes when the run ends, not after
+// each word. From a pipe or a file the rest stays for the next run.
 class typed_word_guard {
 public:
     typed_word_guard() : on_terminal(isatty(STDIN_FILENO) != 0) {
@@ -177,6 +260,23 @@ void give_back_input(const std::string& bytes) {
 
 bool is_word_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
+// One Shift-JIS character starting with `first`: a lead byte and the trail
+// byte after it, or any other byte alone (a lead byte before a byte that
+// cannot trail it is given back). False when the input cannot be read.
+bool read_shift_jis_character(int first, std::string& character) {
+    character.assign(1, static_cast<char>(first));
+    if (!is_shift_jis_lead(first)) return true;
+    const int next = next_input_byte();
+    if (next == input_error) return false;
+    if (next == end_of_input) return true;
+    if (is_shift_jis_trail(next)) {
+        character.push_back(static_cast<char>(next));
+    } else {
+        give_back_input(std::string(1, static_cast<char>(next)));
+    }
+    return true;
+}
+
 // One character of host text starting with `first`; false when the bytes
 // are not a valid character of the host's encoding.
 bool read_host_character(int first, std::string& character) {
@@ -218,15 +318,6 @@ bool is_whole_key(const unsigned char* key, std::size_t size) {
 // still not whole after this long is taken as it is (Esc on its own).
 constexpr int trailing_byte_ms = 200;
 
-bool more_input_within(int ms) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    for (;;) {
-        const int r = poll(&p, 1, ms);
-        if (r < 0 && errno == EINTR) continue;
-        return r > 0;
-    }
-}
-
 void consume_one_key() {
     unsigned char key[16];
     std::size_t size = 0;
@@ -243,43 +334,16 @@ void consume_one_key() {
 
 void host_wait_key() {
     host_console_flush();
-    if (!isatty(STDIN_FILENO)) {
-        next_input_byte();
-        return;
-    }
-    // Nobody sees the prompt: waiting would look like a hang.
-    if (!isatty(STDOUT_FILENO)) return;
-    if (tcgetattr(STDIN_FILENO, &saved_terminal) != 0) {
-        next_input_byte();
-        return;
-    }
-    single_key_terminal = saved_terminal;
-    single_key_terminal.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    single_key_terminal.c_cc[VMIN] = 1;
-    single_key_terminal.c_cc[VTIME] = 0;
-    // The signals wait while the settings and their handlers change, so
-    // that none of them finds one without the other.
-    sigset_t pause_signals;
-    sigset_t old_mask;
-    sigemptyset(&pause_signals);
-    for (const int s : ending_signals) sigaddset(&pause_signals, s);
-    sigaddset(&pause_signals, SIGTSTP);
-    sigaddset(&pause_signals, SIGCONT);
-    sigprocmask(SIG_BLOCK, &pause_signals, &old_mask);
-    in_single_key_mode = true;
-    guard_pause();
-    tcsetattr(STDIN_FILENO, TCSANOW, &single_key_terminal);
-    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-
+    // A pause waits for a person: one at a terminal who sees the prompt.
+    // Anything else (a pipe, a file, a shell loop's list of names) is not
+    // an answer to it, and takes nothing from the input.
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
+    if (!enter_single_key_mode()) return;
     consume_one_key();
-
-    sigprocmask(SIG_BLOCK, &pause_signals, nullptr);
-    // Keys pressed ahead belong to no one: the next pause waits for its own.
-    tcflush(STDIN_FILENO, TCIFLUSH);
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
-    unguard_pause();
-    in_single_key_mode = false;
-    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    // Keys pressed ahead, and a paste, belong to no one: the next pause
+    // waits for its own key.
+    drop_input_until_quiet();
+    leave_single_key_mode();
 }
 
 word_result host_read_word(std::size_t max_bytes, std::string& word) {
@@ -288,20 +352,27 @@ word_result host_read_word(std::size_t max_bytes, std::string& word) {
     word.clear();
     int c = next_input_byte();
     while (c >= 0 && is_word_space(c)) c = next_input_byte();
+    // Character by character, so that a character that does not fit stays
+    // whole in the input; in Shift-JIS as it stands, or converted from the
+    // host's encoding, with the byte limit counting Shift-JIS bytes.
+    std::string character;
     if (!host_converts_text()) {
-        while (c >= 0 && word.size() < max_bytes) {
+        while (c >= 0) {
             if (is_word_space(c)) {
                 input_pushback.push_back(static_cast<char>(c));
                 return word_result::read;
             }
-            word.push_back(static_cast<char>(c));
-            if (word.size() < max_bytes) c = next_input_byte();
+            if (!read_shift_jis_character(c, character)) return word_result::failed;
+            if (word.size() + character.size() > max_bytes) {
+                give_back_input(character);
+                return word_result::read;
+            }
+            word += character;
+            if (word.size() == max_bytes) return word_result::read;
+            c = next_input_byte();
         }
         return c == input_error ? word_result::failed : word_result::read;
     }
-    // Character by character, so that the byte limit counts Shift-JIS bytes
-    // and a character that does not fit stays whole in the input.
-    std::string character;
     std::string converted;
     while (c >= 0) {
         if (is_word_space(c)) {

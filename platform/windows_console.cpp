@@ -143,10 +143,25 @@ bool is_console(HANDLE handle) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
 }
 
+// A process started without a standard handle reads the end of input and
+// writes to nowhere instead, as a process whose handle is the null device.
+// Its output still counts as output that does not arrive.
+void open_null_on_missing_standard_handles() {
+    for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        const HANDLE handle = GetStdHandle(which);
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+        if (which == STD_OUTPUT_HANDLE) output_error = ERROR_INVALID_HANDLE;
+        const HANDLE null = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+        if (null != INVALID_HANDLE_VALUE) SetStdHandle(which, null);
+    }
+}
+
 }  // namespace
 
 // The console's code page is left alone: the texts reach it as UTF-16.
 void host_start() {
+    open_null_on_missing_standard_handles();
     const char* no_color = host_getenv("NO_COLOR");
     colour_wanted = no_color == nullptr || *no_color == '\0';
     output = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -105,6 +105,11 @@ bool same_ascii_ignoring_case(const wchar_t* a, const wchar_t* b) {
     return *a == *b;
 }
 
+// Names are held as UTF-8 and reach a console whole.
+std::size_t host_console_character(const unsigned char* bytes, std::size_t size, char32_t& code_point) {
+    return utf8_decode(bytes, size, code_point);
+}
+
 // Read as wide strings, so that a name in any script arrives whole. Windows
 // keeps the user's name in USERNAME where POSIX keeps it in USER.
 const char* host_getenv(const char* name) {

@@ -219,23 +219,30 @@ bool host_same_file(int fd_a, int fd_b) {
            a.nFileIndexLow == b.nFileIndexLow;
 }
 
-bool host_lock(int fd, lock_kind kind) {
+lock_result host_try_lock(int fd, lock_kind kind) {
     const HANDLE handle = handle_of(fd);
-    if (handle == INVALID_HANDLE_VALUE) return false;
+    if (handle == INVALID_HANDLE_VALUE) return lock_result::failed;
     const held_lock wanted = kind == lock_kind::shared ? held_lock::shared : held_lock::exclusive;
-    if (held_locks[fd] == wanted) return true;
+    if (held_locks[fd] == wanted) return lock_result::taken;
     if (held_locks[fd] != held_lock::none) {
-        if (!unlock_range(handle)) return false;
+        if (!unlock_range(handle)) return lock_result::failed;
         held_locks[fd] = held_lock::none;
     }
     const DWORD flags = kind == lock_kind::shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK;
     if (!lock_range(handle, flags | LOCKFILE_FAIL_IMMEDIATELY)) {
-        if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) return false;
-        // Another run holds the file: show what it is waiting on before the wait.
-        host_console_flush();
-        if (!lock_range(handle, flags)) return false;
+        const DWORD error = GetLastError();
+        return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? lock_result::busy : lock_result::failed;
     }
     held_locks[fd] = wanted;
+    return lock_result::taken;
+}
+
+bool host_wait_lock(int fd, lock_kind kind) {
+    const HANDLE handle = handle_of(fd);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    host_console_flush();
+    if (!lock_range(handle, kind == lock_kind::shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK)) return false;
+    held_locks[fd] = kind == lock_kind::shared ? held_lock::shared : held_lock::exclusive;
     return true;
 }
 

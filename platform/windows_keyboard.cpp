@@ -96,16 +96,55 @@ void wait_console_key() {
     }
 }
 
+// The bytes just read go back where they came from when standard input is a
+// file, so that they also stay for the next run (a loop's next file); a
+// pipe cannot take them back, and they stay for this run only.
+void give_back_bytes(const std::string& bytes) {
+    const HANDLE input = standard_input();
+    LARGE_INTEGER back{};
+    back.QuadPart = -static_cast<LONGLONG>(bytes.size());
+    if (byte_pushback.empty() && GetFileType(input) == FILE_TYPE_DISK &&
+        SetFilePointerEx(input, back, nullptr, FILE_CURRENT))
+        return;
+    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) byte_pushback.push_back(*it);
+}
+
+// One Shift-JIS character starting with `first`: a lead byte and the trail
+// byte after it, or any other byte alone (a lead byte before a byte that
+// cannot trail it is given back). False when the input cannot be read.
+bool read_shift_jis_character(int first, std::string& character) {
+    character.assign(1, static_cast<char>(first));
+    if (!is_shift_jis_lead(first)) return true;
+    const int next = next_input_byte();
+    if (next == input_error) return false;
+    if (next == end_of_input) return true;
+    if (is_shift_jis_trail(next)) {
+        character.push_back(static_cast<char>(next));
+    } else {
+        give_back_bytes(std::string(1, static_cast<char>(next)));
+    }
+    return true;
+}
+
+// Character by character, so that a double-byte character that does not
+// fit stays whole for the next word, and in a file for the next run.
 word_result read_bytes_word(std::size_t max_bytes, std::string& word) {
     int c = next_input_byte();
     while (c >= 0 && is_word_space(static_cast<char32_t>(c))) c = next_input_byte();
-    while (c >= 0 && word.size() < max_bytes) {
+    std::string character;
+    while (c >= 0) {
         if (is_word_space(static_cast<char32_t>(c))) {
             byte_pushback.push_back(static_cast<char>(c));
             return word_result::read;
         }
-        word.push_back(static_cast<char>(c));
-        if (word.size() < max_bytes) c = next_input_byte();
+        if (!read_shift_jis_character(c, character)) return word_result::failed;
+        if (word.size() + character.size() > max_bytes) {
+            give_back_bytes(character);
+            return word_result::read;
+        }
+        word += character;
+        if (word.size() == max_bytes) return word_result::read;
+        c = next_input_byte();
     }
     return c == input_error ? word_result::failed : word_result::read;
 }
@@ -135,20 +174,37 @@ word_result read_console_word(std::size_t max_bytes, std::string& word) {
     return got == input_error ? word_result::failed : word_result::read;
 }
 
+// A paste goes on arriving after the key or the words it was typed for:
+// the console's input is dropped until it has been quiet for a moment, and
+// for no longer than a bound, so that input that never stops cannot hold
+// the run.
+constexpr DWORD quiet_moment_ms = 100;
+constexpr ULONGLONG longest_drop_ms = 2000;
+
+void drop_console_input_until_quiet() {
+    const HANDLE input = standard_input();
+    const ULONGLONG deadline = GetTickCount64() + longest_drop_ms;
+    for (;;) {
+        FlushConsoleInputBuffer(input);
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return;
+        const ULONGLONG left = deadline - now;
+        const DWORD wait = left < quiet_moment_ms ? static_cast<DWORD>(left) : quiet_moment_ms;
+        if (WaitForSingleObject(input, wait) != WAIT_OBJECT_0) return;
+    }
+}
+
 }  // namespace
 
-// Keys typed ahead are dropped, so that none of them answers a later pause
-// or reaches the command prompt. With only the keyboard on a console and
-// the output elsewhere, nobody sees the prompt: no wait.
+// A pause waits for a person: one at the console who sees the prompt.
+// Anything else (a file, a pipe, a loop's list of names) is no answer to
+// it and gives nothing. Keys typed ahead and a paste are dropped, so that
+// none of them answers a later pause or reaches the command prompt.
 void host_wait_key() {
     host_console_flush();
-    if (input_is_console()) {
-        if (!host_output_is_console()) return;
-        wait_console_key();
-        FlushConsoleInputBuffer(standard_input());
-        return;
-    }
-    next_input_byte();
+    if (!input_is_console() || !host_output_is_console()) return;
+    wait_console_key();
+    drop_console_input_until_quiet();
 }
 
 word_result host_read_word(std::size_t max_bytes, std::string& word) {
@@ -160,5 +216,5 @@ word_result host_read_word(std::size_t max_bytes, std::string& word) {
 }
 
 void drop_typed_input() {
-    if (console_words_read && input_is_console()) FlushConsoleInputBuffer(standard_input());
+    if (console_words_read && input_is_console()) drop_console_input_until_quiet();
 }

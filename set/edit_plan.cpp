@@ -52,7 +52,7 @@ const char* read_copy_source(const std::string& name, pic2_header& source) {
     if (opened != look_open::opened) return open_failure_text(opened);
     const char* why = nullptr;
     long got = -1;
-    if (!host_lock(fd, lock_kind::shared)) {
+    if (!take_lock(fd, lock_kind::shared, name.c_str())) {
         why = "cannot be locked";
     } else if ((got = read_header(fd, source)) < 0) {
         why = "cannot be read";
@@ -144,7 +144,7 @@ bool prepare_edit_plan(const set_options& options, edit_plan& plan, std::string&
     if (plan.copy) {
         if (const char* why = read_copy_source(options.copy_from, plan.source)) {
             problem = "tvsl-set: --copy-from ";
-            append_shown_host_bytes(options.copy_from, problem);
+            append_shown_text(options.copy_from, host_console_character, problem);
             problem += ": ";
             problem += why;
             return false;

@@ -1,5 +1,8 @@
 #include "set/file_edit.hpp"
 
+#include <string>
+
+#include "console/shown_text.hpp"
 #include "header/block.hpp"
 #include "timestamp/dos_stamp.hpp"
 
@@ -27,7 +30,7 @@ open_edit failed(const char* why, bool written = false) {
 // The steps from the lock to the date, on a file open for reading and
 // writing; the lock goes with the descriptor's close.
 open_edit edit_open_file(int fd, const char* name, const edit_plan& plan, bool dry_run) {
-    if (!host_lock(fd, dry_run ? lock_kind::shared : lock_kind::exclusive)) return failed("cannot be locked");
+    if (!take_lock(fd, dry_run ? lock_kind::shared : lock_kind::exclusive, name)) return failed("cannot be locked");
     pic2_header as_read;
     const long got = read_header(fd, as_read);
     if (got < 0) return failed("cannot be read");
@@ -67,6 +70,17 @@ open_edit edit_open_file(int fd, const char* name, const edit_plan& plan, bool d
 }
 
 }  // namespace
+
+bool take_lock(int fd, lock_kind kind, const char* name) {
+    const lock_result tried = host_try_lock(fd, kind);
+    if (tried != lock_result::busy) return tried == lock_result::taken;
+    // A wait with nothing said would look like a hang.
+    std::string line = "tvsl-set: ";
+    append_shown_text(name, host_console_character, line);
+    line += ": another program is using the file; waiting until it is done";
+    host_error_line(line.data(), line.size());
+    return host_wait_lock(fd, kind);
+}
 
 const char* open_failure_text(look_open result) {
     switch (result) {

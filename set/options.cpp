@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/shown_text.hpp"
+#include "platform/host.hpp"
 #include "timestamp/calendar.hpp"
 
 const char set_usage[] =
@@ -101,7 +102,7 @@ const option_spec* find_option(std::string_view arg) {
 // control byte that could steer the terminal.
 std::string shown(std::string_view text) {
     std::string out;
-    append_shown_host_bytes(text, out);
+    append_shown_text(text, host_console_character, out);
     return out;
 }
 

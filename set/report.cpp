@@ -40,7 +40,7 @@ void append_changes(unsigned changed, const char* between, const char* quote, st
 
 void report_failure(const char* name, const char* why) {
     text.assign("tvsl-set: ");
-    append_shown_host_bytes(name, text);
+    append_shown_text(name, host_console_character, text);
     text.append(": ");
     text.append(why);
     host_error_line(text.data(), text.size());
@@ -72,7 +72,7 @@ void print_json_record(const report_style& style, const char* name, const file_r
 
 void print_dry_run_line(const char* name, unsigned changed) {
     text.clear();
-    append_shown_host_bytes(name, text);
+    append_shown_text(name, host_console_character, text);
     if (changed == 0) {
         text.append(": nothing would change\n");
     } else {

@@ -114,6 +114,72 @@ TEST_F(encoding_run_test, the_locale_variables_decide_whether_text_is_converted)
     }
 }
 
+// An environment that names an encoding: a bare codeset is that codeset;
+// one that the tool can neither convert itself nor load (a locale that is
+// not installed, a name that is no locale) is never taken for Shift-JIS:
+// text that needs converting fails before anything is written, ASCII still
+// works, and the console gets the tool's texts as in the C locale.
+TEST_F(encoding_run_test, an_encoding_the_tool_cannot_use_refuses_all_but_ascii) {
+    struct locale_row {
+        std::vector<std::string> env;
+        bool utf8;  // a codeset the tool converts itself
+    };
+    std::vector<locale_row> rows = {
+        {{"LC_ALL", "LC_CTYPE=UTF-8"}, true},
+        {{"LC_ALL", "LANG=utf8"}, true},
+        {{"LC_ALL", "LANG=ja_JP"}, false},
+        {{"LC_ALL", "LANG=no such locale!"}, false},
+        {{"LC_ALL", "LC_CTYPE=xx_YY.Unknown-Codeset"}, false},
+    };
+    // Only where that locale is not installed.
+    if (std::system("locale -a 2>/dev/null | grep -qi '^ja_JP.euc'") != 0) rows.push_back({{"LC_ALL", "LANG=ja_JP.eucJP"}, false});
+    struct text_row {
+        std::string name;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        std::string input;
+        std::string notices;  // UTF-8, before the failure or the end
+        std::string what;     // in the failure
+        std::size_t offset;
+        std::string stored;   // UTF-8, when the run works
+    };
+    const std::string title_prompt = "\033[33m》タイトルを入力して下さい。(最大半角３０文字)\033[m\n>> \033[36m";
+    const std::string env_notice = "\033[33m》作者名を環境変数 PIC_USER or USER に設定しました。\033[m\n";
+    const std::vector<text_row> texts = {
+        {"[3rd]", {"1", "タイトル"}, {}, "", "\033[36m特殊処理：タイトル\033[m\n", "[3rd]", 32, "タイトル"},
+        {"PIC_USER", {"o"}, {"PIC_USER=山田"}, "", env_notice, "PIC_USER", 4, "山田"},
+        {"a typed word", {"W"}, {}, "題名\n", title_prompt, "the typed title", 32, "題名"},
+        {"ASCII [3rd]", {"1", "Title"}, {}, "", "\033[36m特殊処理：タイトル\033[m\n", "", 32, "Title"},
+        {"ASCII PIC_USER", {"o"}, {"PIC_USER=yamada"}, "", env_notice, "", 4, "yamada"},
+        {"an ASCII word", {"W"}, {}, "Word\n", title_prompt, "", 32, "Word"},
+    };
+    for (const locale_row& locale : rows) {
+        for (const text_row& t : texts) {
+            const bytes file = make_pic2({});
+            write("PIC.P2", file);
+            set_mtime("PIC.P2", 1000000000);
+            run_options options = on_pic(t.args, t.env, t.input);
+            add(options.env, locale.env);
+            const run_result r = run(options);
+            const std::string name = t.name + ", " + locale.env.back();
+            const bool works = locale.utf8 || t.what.empty();
+            // The line after a word that was taken.
+            const std::string word_end = works && !t.input.empty() ? "\n\033[m\n" : "";
+            const bytes printed = banner() + file_line("PIC.P2") + cp932(t.notices + word_end) +
+                                  (works ? run_end() : line("\n\033[31mFail : Cannot convert " + t.what + " to Shift-JIS."));
+            EXPECT_EQ(r.out, locale.utf8 ? utf8_from_cp932(printed) : printed) << name;
+            EXPECT_EQ(r.status, works ? 0 : 255) << name;
+            const bytes after = read("PIC.P2");
+            if (works) {
+                EXPECT_EQ(after.substr(t.offset, cp932(t.stored).size()), cp932(t.stored)) << name;
+            } else {
+                EXPECT_EQ(after, file) << name;
+                EXPECT_EQ(mtime("PIC.P2"), 1000000000) << name;
+            }
+        }
+    }
+}
+
 // The tool in a UTF-8 run needs none of the files that glibc's locales and
 // converters live in: with empty directories mounted over them it still
 // converts both ways, while glibc's own iconv no longer can.
@@ -158,6 +224,52 @@ TEST_F(encoding_run_test, a_character_that_does_not_fit_stays_in_a_file_for_the_
     close(input);
 }
 
+
+// Where words are Shift-JIS as they stand (the C locale, a Shift-JIS
+// locale), a double-byte character is read whole too: one that does not
+// fit is not split into a lost lead byte and a trail byte that becomes a
+// word ("{" from the 0x96 0x7B of 本).
+const std::vector<std::string> shift_jis_locales = {"LC_ALL=C", "LC_ALL=ja_JP.SJIS"};
+
+TEST_F(encoding_run_test, a_double_byte_character_that_does_not_fit_stays_in_a_file_for_the_next_run) {
+    struct file_case {
+        bytes words;
+        std::vector<bytes> subtitles;  // of the runs, one after another
+    };
+    const std::vector<file_case> cases = {
+        {"abcdefg" + cp932("本") + "\n", {"abcdefg ", cp932("本") + "      ", std::string(8, ' ')}},
+        // A lead byte before a byte that cannot trail it is a character alone,
+        // blanked at the field's end; the byte after it stays in the file.
+        {"abcdefg\x96" "1\n", {"abcdefg ", "1       "}},
+    };
+    for (const std::string& locale : shift_jis_locales) {
+        for (const file_case& c : cases) {
+            write("words.txt", c.words);
+            const int input = open(path("words.txt").c_str(), O_RDONLY);
+            ASSERT_GE(input, 0);
+            for (const bytes& subtitle : c.subtitles) {
+                write("PIC.P2", make_pic2({}));
+                run_options options = on_pic({"w"}, {locale});
+                options.input_fd = input;
+                const run_result result = run(options);
+                EXPECT_EQ(result.status, 0) << locale;
+                EXPECT_EQ(read("PIC.P2").substr(22, 8), subtitle) << locale;
+            }
+            close(input);
+        }
+    }
+}
+
+TEST_F(encoding_run_test, a_double_byte_character_that_does_not_fit_a_word_from_a_pipe_is_the_next_words) {
+    for (const std::string& locale : shift_jis_locales) {
+        write("PIC.P2", make_pic2({}));
+        const run_result result = run(on_pic({"Ww"}, {locale}, std::string(29, 'x') + cp932("本") + "\n"));
+        EXPECT_EQ(result.status, 0) << locale;
+        const bytes after = read("PIC.P2");
+        EXPECT_EQ(after.substr(32, 30), std::string(29, 'x') + " ") << locale;
+        EXPECT_EQ(after.substr(22, 8), cp932("本") + "      ") << locale;
+    }
+}
 
 TEST_F(encoding_run_test, text_without_a_shift_jis_form_ends_the_run_before_any_write) {
     struct row {
@@ -204,6 +316,52 @@ TEST_F(encoding_run_test, file_names_are_echoed_as_they_stand) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, utf8_from_cp932(banner() + cp932("\033[32m処理ファイル：")) + "絵.P2\033[m\n\n" +
                          utf8_from_cp932(run_end()));
+}
+
+// A file name is outside input: its control characters must not drive the
+// terminal (set its title, make it answer into the shell's command line,
+// forge a line). They are shown as "\xNN", read as the console reads the
+// name: as UTF-8 in a UTF-8 locale, as Shift-JIS in the C locale, where
+// 0x80 to 0x9F begin double-byte characters.
+TEST_F(encoding_run_test, control_characters_of_a_name_are_shown_escaped) {
+    struct name_case {
+        std::string locale;
+        std::string name;   // of the file, without ".P2"
+        std::string shown;  // in the file line, before ".P2"
+    };
+    const std::vector<name_case> cases = {
+        {"C", "x\x1b]0;TITLE\x07", "x\\x1b]0;TITLE\\x07"},
+        {"C", "q\x1b[6n", "q\\x1b[6n"},
+        {"C", "two\nlines\rback\x7f", "two\\x0alines\\x0dback\\x7f"},
+        // C2 is a half-width katakana in Shift-JIS; 9B leads no character here.
+        {"C", "c1\xc2\x9b" "6n", "c1\xc2\\x9b6n"},
+        {"C", cp932("絵と") + "\x80", cp932("絵と") + "\\x80"},
+        {"C.UTF-8", "x\x1b]0;TITLE\x07", "x\\x1b]0;TITLE\\x07"},
+        {"C.UTF-8", "q\x1b[6n", "q\\x1b[6n"},
+        {"C.UTF-8", "two\nlines\rback\x7f", "two\\x0alines\\x0dback\\x7f"},
+        // U+009B, the 8-bit CSI, and U+0085, the next-line control.
+        {"C.UTF-8", "c1\xc2\x9b" "6n\xc2\x85", "c1\\xc2\\x9b6n\\xc2\\x85"},
+        {"C.UTF-8", "絵と\xc2\xa0é", "絵と\xc2\xa0é"},
+    };
+    for (const name_case& c : cases) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        write(c.name + ".P2", make_pic2({}));
+        run_options options;
+        options.args = {c.name, "X"};
+        options.env = {"LC_ALL=" + c.locale};
+        const run_result r = run(options);
+        const std::string label = c.locale + " " + c.shown;
+        EXPECT_EQ(r.status, 0) << label;
+        const bytes label_text = cp932("\033[32m処理ファイル：");
+        if (c.locale == "C") {
+            EXPECT_EQ(r.out, banner() + label_text + c.shown + ".P2\033[m\n\n" + run_end()) << label;
+        } else {
+            EXPECT_EQ(r.out, utf8_from_cp932(banner() + label_text) + c.shown + ".P2\033[m\n\n" +
+                                 utf8_from_cp932(run_end()))
+                << label;
+        }
+    }
 }
 
 TEST_F(encoding_run_test, the_c_locale_keeps_every_byte_as_it_is) {

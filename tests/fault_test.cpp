@@ -4,6 +4,8 @@
 // one the rules allow: "Fail : Time set.".
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "tests/fake/fake_host.hpp"
 #include "tests/support.hpp"
 
@@ -28,6 +30,7 @@ struct typical_run {
     std::vector<std::string> args;
     std::vector<fault_row> rows;  // one for every host call of the run, in order
     int status = 0;               // of the run without failures
+    std::set<std::string> held_elsewhere = {};  // files that another program holds locked
 };
 
 const bytes fine = "Fine.\033[m\n";
@@ -39,7 +42,11 @@ fault_row close_read(const std::string& name) {
     return {"close " + name, line("\n\033[31mFail : File close!!"), 255, file_state::untouched};
 }
 fault_row lock_of(const std::string& kind, const std::string& name) {
-    return {"lock_" + kind + " " + name, line("\n\033[31mFail : File lock."), 255, file_state::untouched};
+    return {"try_lock_" + kind + " " + name, line("\n\033[31mFail : File lock."), 255, file_state::untouched};
+}
+// The wait for a lock that another program holds.
+fault_row wait_for_lock_of(const std::string& kind, const std::string& name) {
+    return {"wait_lock_" + kind + " " + name, line("\n\033[31mFail : File lock."), 255, file_state::untouched};
 }
 
 const bytes changed = line("\n\033[31mFail : The file has changed.");
@@ -112,6 +119,24 @@ std::vector<typical_run> typical_runs() {
                lock_of("exclusive", "PIC.P2"), read_of("PIC.P2"), close_read("PIC.P2"),
                lock_of("exclusive", "PIC.P2"), read_of("PIC.P2")},
               write_phases())},
+        // Another program holds the target: the run waits for it.
+        {"a held target",
+         {"PIC"},
+         join({open_target("PIC.P2"), lock_of("exclusive", "PIC.P2"), wait_for_lock_of("exclusive", "PIC.P2"),
+               read_of("PIC.P2")},
+              write_phases()),
+         0,
+         {"PIC.P2"}},
+        {"a held copy source",
+         {"PIC", "C", "SRC"},
+         join({open_target("PIC.P2"),
+               {"open_read SRC.P2", not_pic2(), 255, file_state::untouched},
+               {"same_file SRC.P2 PIC.P2", "", -1, file_state::all_done},
+               lock_of("shared", "SRC.P2"), wait_for_lock_of("shared", "SRC.P2"), read_of("SRC.P2"),
+               close_read("SRC.P2"), lock_of("exclusive", "PIC.P2"), read_of("PIC.P2")},
+              write_phases()),
+         0,
+         {"SRC.P2"}},
         {"W",
          {"PIC", "W"},
          join(join(target_read, {{"read_word", line("\n\033[31mFail : Cannot read the typed title."), 255,
@@ -142,11 +167,19 @@ void set_up_world(fake_host::world& w) {
 
 TEST(fault_injection, every_host_call_of_the_typical_runs_fails_safely) {
     fake_host::world& w = fake_host::current();
+    const bytes wait_line = line("Wait : Another program is using the file; waiting until it is done.");
     for (const typical_run& run : typical_runs()) {
         set_up_world(w);
+        w.held_elsewhere = run.held_elsewhere;
         const fake_host::file_entry before = w.files["PIC.P2"];
         ASSERT_EQ(fake_host::run(run.args), run.status) << run.name;
         ASSERT_EQ(w.out.ends_with(fine), run.status == 0) << run.name;
+        // A run says once that it waits, and only when it does.
+        const std::size_t wait_at = w.out.find(wait_line);
+        ASSERT_EQ(wait_at != std::string::npos, !run.held_elsewhere.empty()) << run.name;
+        if (wait_at != std::string::npos) {
+            ASSERT_EQ(w.out.find(wait_line, wait_at + 1), std::string::npos) << run.name;
+        }
         const fake_host::file_entry done = w.files["PIC.P2"];
         const std::vector<std::string> calls = w.calls;
 
@@ -158,6 +191,7 @@ TEST(fault_injection, every_host_call_of_the_typical_runs_fails_safely) {
         for (std::size_t k = 0; k < run.rows.size(); ++k) {
             const fault_row& row = run.rows[k];
             set_up_world(w);
+            w.held_elsewhere = run.held_elsewhere;
             const fake_host::file_entry source_before = w.files["SRC.P2"];
             w.fail_call = static_cast<long>(k);
             const int status = fake_host::run(run.args);
@@ -254,6 +288,8 @@ struct set_run {
     std::vector<std::string> args;
     std::vector<set_row> rows;  // one for every host call of the run, in order
     std::vector<std::string> targets = {"A.P2", "B.P2"};
+    std::set<std::string> held_elsewhere = {};  // files that another program holds locked
+    std::string said = "";                      // standard error of the run without failures
 };
 
 // The calls of one file edited in place, and what failing each leaves.
@@ -261,7 +297,7 @@ std::vector<set_row> edit_calls(const std::string& name) {
     const auto why = [&](const std::string& text) { return "tvsl-set: " + name + ": " + text + "\n"; };
     return {
         {"open_regular_update " + name, 2, why("cannot be opened"), file_state::untouched},
-        {"lock_exclusive " + name, 2, why("cannot be locked"), file_state::untouched},
+        {"try_lock_exclusive " + name, 2, why("cannot be locked"), file_state::untouched},
         {"read " + name, 2, why("cannot be read"), file_state::untouched},
         // A check that cannot be made counts as a file that has changed.
         {"name_leads_to " + name, 2, why("the file has changed"), file_state::untouched},
@@ -278,7 +314,7 @@ std::vector<set_row> dry_run_calls(const std::string& name) {
     const auto why = [&](const std::string& text) { return "tvsl-set: " + name + ": " + text + "\n"; };
     return {
         {"open_regular_update " + name, 2, why("cannot be opened"), file_state::untouched},
-        {"lock_shared " + name, 2, why("cannot be locked"), file_state::untouched},
+        {"try_lock_shared " + name, 2, why("cannot be locked"), file_state::untouched},
         {"read " + name, 2, why("cannot be read"), file_state::untouched},
         {"name_leads_to " + name, 2, why("the file has changed"), file_state::untouched},
         {"close " + name, -1, "", file_state::untouched},
@@ -300,6 +336,17 @@ const std::string no_shift_jis = ": the text has a character that Shift-JIS lack
 // A failed conversion stands for a title without a Shift-JIS form.
 const set_row title_conversion = {"convert", 1, "tvsl-set: --title" + no_shift_jis, file_state::untouched};
 
+// A file that another program holds locked is waited for after a line
+// that says so; from then on that line is on standard error too.
+set_run waiting_run() {
+    const std::string waiting = "tvsl-set: A.P2: another program is using the file; waiting until it is done\n";
+    std::vector<set_row> rows = edit_calls("A.P2");
+    rows.insert(rows.begin() + 2, {"wait_lock_exclusive A.P2", 2, "tvsl-set: A.P2: cannot be locked\n", file_state::untouched});
+    rows = joined({rows, edit_calls("B.P2")});
+    for (std::size_t k = 2; k < rows.size(); ++k) rows[k].err = waiting + rows[k].err;
+    return {"waiting", {"--aspect", "1:1", "A.P2", "B.P2"}, rows, {"A.P2", "B.P2"}, {"A.P2"}, waiting};
+}
+
 std::vector<set_run> set_runs() {
     const std::string source_failed = "tvsl-set: --copy-from SRC.P2: ";
     return {
@@ -318,7 +365,7 @@ std::vector<set_run> set_runs() {
          {"--copy-from", "SRC.P2", "--title", "T", "A.P2", "B.P2"},
          joined({{title_conversion,
                   {"open_regular SRC.P2", 1, source_failed + "cannot be opened\n", file_state::untouched},
-                  {"lock_shared SRC.P2", 1, source_failed + "cannot be locked\n", file_state::untouched},
+                  {"try_lock_shared SRC.P2", 1, source_failed + "cannot be locked\n", file_state::untouched},
                   {"read SRC.P2", 1, source_failed + "cannot be read\n", file_state::untouched},
                   {"close SRC.P2", -1, "", file_state::all_done}},
                  edit_calls("A.P2"), edit_calls("B.P2")})},
@@ -328,6 +375,7 @@ std::vector<set_run> set_runs() {
                   {"getenv PIC_USER", -1, "", file_state::all_done},
                   {"convert", 1, "tvsl-set: PIC_USER" + no_shift_jis, file_state::untouched}},
                  edit_calls("A.P2"), edit_calls("B.P2")})},
+        waiting_run(),
         // A directory that cannot be listed is one failure, and the walk
         // goes on beside it.
         {"walk",
@@ -372,9 +420,10 @@ TEST(fault_injection, every_host_call_of_tvsl_set_fails_as_that_file_alone) {
     fake_host::world& w = fake_host::current();
     for (const set_run& run : set_runs()) {
         set_up_set_world(w);
+        w.held_elsewhere = run.held_elsewhere;
         const fake_host::world before = w;
         ASSERT_EQ(fake_host::run_set(run.args), 0) << run.name << "\n" << w.err;
-        ASSERT_EQ(w.err, "") << run.name;
+        ASSERT_EQ(w.err, run.said) << run.name;
         const fake_host::world done = w;
         std::vector<std::string> named;
         for (const set_row& row : run.rows) named.push_back(row.call);
@@ -384,6 +433,7 @@ TEST(fault_injection, every_host_call_of_tvsl_set_fails_as_that_file_alone) {
             const set_row& row = run.rows[k];
             const std::string where = run.name + ", call " + std::to_string(k) + " " + row.call;
             set_up_set_world(w);
+            w.held_elsewhere = run.held_elsewhere;
             w.fail_call = static_cast<long>(k);
             const int status = fake_host::run_set(run.args);
             EXPECT_EQ(w.err, row.err) << where;

@@ -3,6 +3,8 @@
 // while a run waited is left as that program left it, and a FIFO or device
 // is never read, written or waited for.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include <thread>
 
 #include "tests/support.hpp"
+#include "tests/terminal.hpp"
 
 namespace tvsl_test {
 namespace {
@@ -27,6 +30,7 @@ const bytes aspect_notice = line("\033[33m》アスペクト比を４：３に�
 const bytes title_blanked = line("\033[33m》タイトルを空白にしました。");
 const bytes title_prompt = line("\033[33m》タイトルを入力して下さい。(最大半角３０文字)") + ">> \033[36m";
 const bytes changed = line("\n\033[31mFail : The file has changed.");
+const bytes waits = line("Wait : Another program is using the file; waiting until it is done.");
 
 bool still_running(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
 
@@ -39,9 +43,14 @@ TEST_F(file_guard_run_test, concurrent_runs_on_one_file_keep_both_edits) {
         started_run title = start(on_pic({"T"}));
         const run_result a = finish(aspect, "");
         const run_result t = finish(title, "");
-        // Each run says it is fine only with its edit in the file.
-        ASSERT_EQ(a.out, banner() + file_line("PIC.P2") + aspect_notice + run_end()) << "pair " << pair;
-        ASSERT_EQ(t.out, banner() + file_line("PIC.P2") + title_blanked + run_end()) << "pair " << pair;
+        // Each run says it is fine only with its edit in the file; the one
+        // that finds the other holding the file says that it waits.
+        const bytes start = banner() + file_line("PIC.P2");
+        ASSERT_TRUE(a.out == start + aspect_notice + run_end() || a.out == start + waits + aspect_notice + run_end())
+            << "pair " << pair << ": " << a.out;
+        ASSERT_TRUE(t.out == start + title_blanked + run_end() || t.out == start + waits + title_blanked + run_end())
+            << "pair " << pair << ": " << t.out;
+        ASSERT_FALSE(a.out.find(waits) != std::string::npos && t.out.find(waits) != std::string::npos) << "pair " << pair;
         ASSERT_EQ(a.status, 0) << "pair " << pair;
         ASSERT_EQ(t.status, 0) << "pair " << pair;
         ASSERT_EQ(read("PIC.P2"), both) << "pair " << pair;
@@ -54,17 +63,74 @@ TEST_F(file_guard_run_test, a_second_run_waits_until_the_first_has_set_the_date)
     started_run typing = start(on_pic({"W"}));
     ASSERT_TRUE(wait_for_output(typing, title_prompt));
     started_run waiting = start(on_pic({"a"}));
-    // What it waits on is shown while it waits.
-    ASSERT_TRUE(wait_for_output(waiting, banner() + file_line("PIC.P2")));
+    // What it waits on, and that it waits, is shown while it waits.
+    ASSERT_TRUE(wait_for_output(waiting, banner() + file_line("PIC.P2") + waits));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(still_running(waiting.pid));
     EXPECT_EQ(read("PIC.P2"), file);
     const run_result first = finish(typing, "typed\n");
     const run_result second = finish(waiting, "");
     EXPECT_EQ(first.status, 0);
-    EXPECT_EQ(second.out, banner() + file_line("PIC.P2") + aspect_notice + run_end());
+    EXPECT_EQ(second.out, banner() + file_line("PIC.P2") + waits + aspect_notice + run_end());
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(read("PIC.P2"), aspect_4_3(with_field(noon(file), 32, "typed" + std::string(25, ' '))));
+}
+
+// Another program's lock (flock) on the target, or an exclusive one on the
+// copy source: the run says in one line that it waits, waits, and finishes
+// once the lock goes.
+TEST_F(file_guard_run_test, a_run_behind_another_programs_lock_says_it_waits_then_finishes) {
+    struct held_case {
+        std::string held;
+        std::vector<std::string> args;
+        bytes notices;
+    };
+    const std::vector<held_case> cases = {
+        {"PIC.P2", {"a"}, aspect_notice},
+        {"SRC.P2", {"aC", "SRC"}, line("\033[36m特殊処理：ヘッダ情報") + aspect_notice},
+    };
+    for (const held_case& c : cases) {
+        write("PIC.P2", make_pic2({}));
+        write("SRC.P2", make_pic2({}));
+        const bytes before = read("PIC.P2");
+        // Not inherited by the run, which would then hold the lock itself.
+        const int holder = open(path(c.held).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(flock(holder, LOCK_EX), 0);
+        started_run waiting = start(on_pic(c.args));
+        EXPECT_TRUE(wait_for_output(waiting, banner() + file_line("PIC.P2") + waits)) << c.held;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(still_running(waiting.pid)) << c.held;
+        EXPECT_EQ(read("PIC.P2"), before) << c.held;
+        close(holder);
+        const run_result r = finish(waiting, "");
+        EXPECT_EQ(r.out, banner() + file_line("PIC.P2") + waits + c.notices + run_end()) << c.held;
+        EXPECT_EQ(r.status, 0) << c.held;
+        EXPECT_EQ(read("PIC.P2").substr(112, 4), bytes("\0\x04\0\x03", 4)) << c.held;
+    }
+}
+
+// Ctrl-C while a run waits for a lock ends it with the terminal as it was
+// and the colour reset.
+using lock_wait_terminal_test = terminal_test;
+
+TEST_F(lock_wait_terminal_test, ctrl_c_while_waiting_for_a_lock_leaves_the_terminal_as_it_was) {
+    write("PIC.P2", make_pic2({}));
+    const bytes before = read("PIC.P2");
+    const int holder = open(path("PIC.P2").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    start(tool_args({"PIC", "a"}));
+    // The terminal shows each line feed as CR LF.
+    ASSERT_TRUE(read_until("Wait : Another program is using the file; waiting until it is done.\033[m\r\n"));
+    type("\x03");
+    EXPECT_EQ(wait_for_exit(), 128 + SIGINT);
+    close(holder);
+    expect_settings_as_before();
+    std::string shown = out;
+    for (std::size_t at; (at = shown.find("^C")) != std::string::npos;) shown.erase(at, 2);
+    EXPECT_TRUE(shown.ends_with("\033[m\r\n")) << shown;
+    EXPECT_EQ(read("PIC.P2"), before);
 }
 
 TEST_F(file_guard_run_test, the_target_as_its_own_copy_source_is_copied) {

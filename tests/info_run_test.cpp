@@ -259,6 +259,39 @@ TEST_F(info_test, a_name_is_used_as_given_else_as_tvsl_finds_it) {
     EXPECT_EQ(r.out, real24_lines + "\n" + copy_lines + "\n" + raw15_lines);
 }
 
+// tvsl-info finds the file that tvsl would edit: "img.001.bmp" is
+// img.001.P2, not img.P2.
+TEST_F(info_test, a_name_with_several_dots_is_found_as_tvsl_finds_it) {
+    write("img.001.P2", fixture("RAW15.P2"));
+    write("img.P2", fixture("REAL24.P2"));
+    set_mtime("img.001.P2", 825856200);
+    const run_result r = info({"img.001.bmp"}, {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(r.status, 0);
+    std::string lines = raw15_lines;
+    lines.replace(0, std::string("File        : RAW15.P2").size(), "File        : img.001.P2");
+    EXPECT_EQ(r.out, lines);
+}
+
+// Names are shown as tvsl shows them: controls as "\xNN", read as the
+// console reads the name, in the file line and in the error line alike.
+TEST_F(info_test, control_characters_of_a_name_are_shown_escaped) {
+    const std::string name = "t\x1b]0;T\x07\xc2\x9b" "6n.P2";
+    write(name, fixture("RAW15.P2"));
+    set_mtime(name, 825856200);
+    const std::string missing = "gone\r\xc2\x85";
+    const std::pair<std::string, std::string> locales[] = {
+        {"LC_ALL=C.UTF-8", "t\\x1b]0;T\\x07\\xc2\\x9b6n.P2"},
+        {"LC_ALL=C", "t\\x1b]0;T\\x07\xc2\\x9b6n.P2"},
+    };
+    for (const auto& [locale, shown] : locales) {
+        const run_result r = info({name, missing}, {locale});
+        EXPECT_EQ(r.status, 2) << locale;
+        EXPECT_TRUE(r.out.starts_with("File        : " + shown + "\n")) << locale << r.out;
+        const std::string shown_missing = locale == "LC_ALL=C" ? "gone\\x0d\xc2\\x85" : "gone\\x0d\\xc2\\x85";
+        EXPECT_EQ(r.err, "tvsl-info: " + shown_missing + ": no such file\n") << locale;
+    }
+}
+
 TEST_F(info_test, statuses_of_good_missing_directory_fifo_socket_and_not_pic2_names) {
     std::filesystem::create_directory(path("dir.P2"));
     ASSERT_EQ(mkfifo(path("pipe.P2").c_str(), 0644), 0);

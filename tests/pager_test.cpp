@@ -1,5 +1,7 @@
 // The usage screen's pager on a real terminal.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -129,6 +131,55 @@ TEST_F(pager_test, ctrl_z_gives_the_shell_its_settings_and_the_pause_goes_on_aft
     EXPECT_EQ(wait_for_exit(), 1);
     EXPECT_EQ(out.find('q'), std::string::npos) << "a key was echoed";
     expect_settings_as_before();
+}
+
+// A paste at a pause goes on arriving after its first byte, the key: all of
+// it is dropped, the next pause waits for a key of its own, and none of it
+// reaches the shell after the run.
+TEST_F(pager_test, a_large_paste_at_a_pause_passes_that_pause_only_and_never_reaches_the_shell) {
+    std::string pasted;
+    while (pasted.size() < 30 * 1024) pasted += "touch marker\n";
+    start({});
+    ASSERT_TRUE(read_until(prompt, 1));
+    ASSERT_TRUE(wait_for_single_key_mode());
+    EXPECT_EQ(paste(pasted), pasted.size());
+    ASSERT_TRUE(read_until(prompt, 2));
+    ASSERT_TRUE(wait_for_single_key_mode());
+    read_for(400);
+    EXPECT_FALSE(exited_yet()) << "the paste passed the second pause too";
+    type("q");
+    EXPECT_EQ(wait_for_exit(), 1);
+    EXPECT_EQ(unread_input(), 0);
+    EXPECT_EQ(run_shell_on_the_terminal(), 0);
+    EXPECT_FALSE(exists("marker")) << "the shell ran what was pasted at the pause";
+    expect_settings_as_before();
+}
+
+// A pause waits for a person at the terminal. Input from a file or a pipe is
+// no answer to it: the screen goes on without waiting and takes nothing from
+// that input, which stays for whoever reads it next (a shell loop's list).
+TEST_F(pager_test, does_not_wait_or_take_a_byte_when_the_input_is_a_file_or_a_pipe) {
+    write("keys.txt", "xy\nzw\n");
+    const int file = open(path("keys.txt").c_str(), O_RDONLY);
+    ASSERT_GE(file, 0);
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    ASSERT_EQ(::write(pipe_ends[1], "xy\nzw\n", 6), 6);
+    close(pipe_ends[1]);
+    for (const int input : {file, pipe_ends[0]}) {
+        terminal_options from_input = tool_args({});
+        from_input.stdin_fd = input;
+        start(from_input);
+        EXPECT_EQ(wait_for_exit(), 1);
+        EXPECT_EQ(times_seen(prompt), 2);
+        EXPECT_NE(out.find("Our thanks go to its designer."), std::string::npos);
+        expect_settings_as_before();
+    }
+    EXPECT_EQ(lseek(file, 0, SEEK_CUR), 0) << "a pause took bytes from the file";
+    char left[16];
+    EXPECT_EQ(::read(pipe_ends[0], left, sizeof left), 6) << "a pause took bytes from the pipe";
+    close(file);
+    close(pipe_ends[0]);
 }
 
 // A stop that no handler sees (SIGSTOP, or SIGTTIN and SIGTTOU from

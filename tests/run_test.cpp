@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/support.hpp"
@@ -27,6 +28,54 @@ TEST_F(run_test, the_usage_screen_never_waits_on_closed_input) {
     const run_result r = run(options);
     EXPECT_EQ(r.out, banner() + usage_screen());
     EXPECT_EQ(r.status, 1);
+}
+
+// Without its standard descriptors a run must not open the target as one
+// of them: W and w read the end of input then, not the file's own bytes,
+// and nothing is printed into the file.
+TEST_F(run_test, a_closed_standard_descriptor_is_never_taken_by_a_file) {
+    struct closed_case {
+        const char* name;
+        bool input, output, error;
+    };
+    const std::vector<closed_case> cases = {
+        {"standard input", true, false, false},
+        {"standard output", false, true, false},
+        {"standard error", false, false, true},
+        {"all three", true, true, true},
+    };
+    const bytes prompts = line("\033[33m》タイトルを入力して下さい。(最大半角３０文字)") + ">> \033[36m" + line("\n") +
+                          line("\033[33m》サブタイトルを入力して下さい。(最大半角８文字)") + ">> \033[36m" + line("\n");
+    for (const closed_case& c : cases) {
+        const bytes file = make_pic2({}, 400);
+        write("PIC.P2", file);
+        run_options options = on_pic({"Ww"});
+        options.input_closed = c.input;
+        options.output_closed = c.output;
+        options.error_closed = c.error;
+        const run_result r = run(options);
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.out, c.output ? "" : banner() + file_line("PIC.P2") + prompts + run_end()) << c.name;
+        const bytes blanked = with_field(with_field(file, 32, std::string(30, ' ')), 22, std::string(8, ' '));
+        EXPECT_EQ(read("PIC.P2"), with_stamp(blanked, noon_of(stamp_of(file)))) << c.name;
+    }
+}
+
+// The usage screen's pauses wait for a person only: in a shell loop that
+// reads names from a list, a missing name takes nothing from the list, so
+// the next run gets the next name whole.
+TEST_F(run_test, a_missing_name_in_a_while_read_loop_leaves_the_next_names_whole) {
+    const bytes file = make_pic2({});
+    write("aaa.P2", file);
+    write("a.P2", file);
+    write("list", "missing\naaa\n");
+    const std::string command = "cd " + dir + " && env -i LC_ALL=C TZ=UTC sh -c " +
+                                "'while read -r f; do \"$0\" \"$f\" a; done < list > out.txt' " + TVSL_BINARY;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(read("out.txt"), banner() + usage_screen() + banner() + file_line("aaa.P2") +
+                                   line("\033[33m》アスペクト比を４：３に設定しました。") + run_end());
+    EXPECT_EQ(read("aaa.P2").substr(112, 4), bytes("\0\x04\0\x03", 4));
+    EXPECT_EQ(read("a.P2"), file);
 }
 
 TEST_F(run_test, a_missing_file_shows_the_usage_screen_without_a_file_line) {
@@ -210,29 +259,73 @@ TEST_F(run_test, a_failed_write_is_reported_and_ends_the_run) {
     }
 }
 
-TEST_F(run_test, the_name_is_cut_at_the_first_dot_of_its_last_component) {
+// Each row's `decoy` is the file that the first dot of the name would
+// lead to, or a hidden ".P2"; it is there and must stay untouched.
+TEST_F(run_test, the_extension_is_what_follows_the_last_dot_of_the_last_component) {
     struct case_row {
         std::string argument;
         std::string opened;
+        std::string decoy;
     };
     const std::vector<case_row> rows = {
-        {"PIC", "PIC.P2"},         {"PIC.BMP", "PIC.P2"},             {"pic.p2", "pic.P2"},
-        {"A.B.C", "A.P2"},         {"old.dir/pic", "old.dir/pic.P2"}, {"../PIC", "../PIC.P2"},
-        {"./sub.d/x.y.z", "./sub.d/x.P2"},
+        // DOS-style names open what they always opened.
+        {"PIC", "PIC.P2", ".P2"},
+        {"PIC.BMP", "PIC.P2", ".P2"},
+        {"pic.p2", "pic.P2", ".P2"},
+        {"old.dir/pic", "old.dir/pic.P2", "old.P2"},
+        {"../PIC", "../PIC.P2", "../.P2"},
+        // Several dots: only the last one begins the extension.
+        {"2024.01.01.P2", "2024.01.01.P2", "2024.P2"},
+        {"img.001.P2", "img.001.P2", "img.P2"},
+        {"A.B.C", "A.B.P2", "A.P2"},
+        {"./sub.d/x.y.z", "./sub.d/x.y.P2", "./sub.d/x.P2"},
+        // A leading dot begins none.
+        {".hidden.P2", ".hidden.P2", ".P2"},
+        {".hidden", ".hidden.P2", ".P2"},
     };
     for (const case_row& row : rows) {
-        // Runs start in "work"; a cut inside the directory part would open
-        // one of the hidden ".P2" files instead.
-        write("work/.P2", make_pic2({}));
-        write(".P2", make_pic2({}));
-        write("work/" + row.opened, make_pic2({}));
+        // Runs start in "work".
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(path("work"));
+        const bytes file = make_pic2({});
+        write("work/" + row.decoy, file);
+        write("work/" + row.opened, file);
         run_options options;
-        options.args = {row.argument, "X"};
+        options.args = {row.argument, "a"};
         options.subdir = "work";
         const run_result r = run(options);
-        EXPECT_EQ(r.out, banner() + file_line(row.opened) + run_end()) << row.argument;
+        EXPECT_EQ(r.out, banner() + file_line(row.opened) + line("\033[33m》アスペクト比を４：３に設定しました。") +
+                             run_end())
+            << row.argument;
         EXPECT_EQ(r.status, 0) << row.argument;
-        std::filesystem::remove(path("work/" + row.opened));
+        EXPECT_EQ(read("work/" + row.opened).substr(112, 4), bytes("\0\x04\0\x03", 4)) << row.argument;
+        EXPECT_EQ(read("work/" + row.decoy), file) << row.argument << ": " << row.decoy << " was edited";
+    }
+}
+
+// A name that leads nowhere under the last-dot rule shows the usage screen,
+// even where the first dot would lead to a file.
+TEST_F(run_test, a_name_with_dots_that_does_not_exist_edits_no_other_file) {
+    const bytes file = make_pic2({});
+    write("2024.P2", file);
+    const run_result r = run({"2024.01.01.P2", "1", "NEW"});
+    EXPECT_EQ(r.out, banner() + usage_screen());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read("2024.P2"), file);
+}
+
+TEST_F(run_test, the_copy_source_follows_the_same_name_rule) {
+    header_fields versioned;
+    versioned.title = "from src.v2";
+    header_fields plain;
+    plain.title = "from src";
+    write("PIC.P2", make_pic2({}));
+    write("src.v2.P2", make_pic2(versioned));
+    write("src.P2", make_pic2(plain));
+    for (const std::string& third : {std::string("src.v2.P2"), std::string("src.v2.bmp")}) {
+        const run_result r = run({"PIC", "CX", third});
+        EXPECT_EQ(r.status, 0) << third;
+        EXPECT_EQ(read("PIC.P2").substr(32, 30), read("src.v2.P2").substr(32, 30)) << third;
     }
 }
 

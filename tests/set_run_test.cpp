@@ -495,7 +495,9 @@ TEST_F(set_test, json_holds_a_record_a_file_and_parses) {
     EXPECT_TRUE(r.out.starts_with("[\n{\"file\": \"a.P2\", \"changed\": [\"title\", ")) << r.out;
     EXPECT_TRUE(r.out.ends_with("}\n]\n")) << r.out;
     // The failures are on standard error all the same; there is no closing line.
-    EXPECT_EQ(r.err, "tvsl-set: text.P2: not a Pic2 file\ntvsl-set: missing: no such file\ntvsl-set: bad\xff.P2: no such file\n");
+    // On the terminal a byte that is no character of the locale's encoding is escaped.
+    EXPECT_EQ(r.err,
+              "tvsl-set: text.P2: not a Pic2 file\ntvsl-set: missing: no such file\ntvsl-set: bad\\xff.P2: no such file\n");
     EXPECT_EQ(r.status, 2);
     const bytes edited = with_stamp(with_title(file, "T"), noon);
     for (const char* name : {"a.P2", "絵.P2", "ctl\x01.P2"}) {
@@ -658,12 +660,14 @@ TEST_F(set_test, a_file_locked_by_another_run_is_waited_for_and_a_file_replaced_
         const run_result done = finish(r, "");
         const bytes edited = with_aspect(file, 1, 1);
         EXPECT_EQ(read("B.P2"), edited) << replace;
+        // The wait is said, so that it does not look like a hang.
+        const std::string waiting = "tvsl-set: A.P2: another program is using the file; waiting until it is done\n";
         if (replace) {
-            EXPECT_EQ(done.err, "tvsl-set: A.P2: the file has changed\n");
+            EXPECT_EQ(done.err, waiting + "tvsl-set: A.P2: the file has changed\n");
             EXPECT_EQ(done.status, 2);
             EXPECT_EQ(image("A.P2"), (file_image{other, 1100000000, 0}));
         } else {
-            EXPECT_EQ(done.err, "");
+            EXPECT_EQ(done.err, waiting);
             EXPECT_EQ(done.status, 0);
             EXPECT_EQ(read("A.P2"), edited);
         }

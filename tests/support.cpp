@@ -163,6 +163,7 @@ started_run tool_dir::start(const run_options& options) const {
         close(out_pipe[1]);
         close(in_pipe[0]);
         close(in_pipe[1]);
+        if (options.error_closed) close(STDERR_FILENO);
         if (chdir((options.subdir.empty() ? dir : dir + "/" + options.subdir).c_str()) != 0) _exit(126);
         if (options.file_size_limit != RLIM_INFINITY) {
             signal(SIGXFSZ, SIG_IGN);

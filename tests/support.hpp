@@ -27,6 +27,7 @@ struct run_options {
     std::vector<std::string> env;
     std::string input;           // standard input; empty input is an empty pipe
     bool input_closed = false;   // standard input not open at all
+    bool error_closed = false;   // standard error not open at all
     int input_fd = -1;           // standard input: this open file, shared by several runs
     rlim_t file_size_limit = RLIM_INFINITY;
     bool unprivileged = false;   // run as nobody when the tests run as root

@@ -94,7 +94,7 @@ TEST_F(syscall_test, the_c_and_utf8_locales_open_no_locale_file_converter_or_lib
     write("PIC.P2", make_pic2({}));
     // Conversions both ways: the console texts out, the title in.
     const std::string title = " 1 \xe3\x82\xbf\xe3\x82\xa4\xe3\x83\x88\xe3\x83\xab";  // タイトル
-    for (const std::string locale : {"C", "C.UTF-8", "LANG=ja_JP.UTF-8", "LC_CTYPE=en_US.utf8"}) {
+    for (const std::string locale : {"C", "C.UTF-8", "LANG=ja_JP.UTF-8", "LC_CTYPE=en_US.utf8", "LC_CTYPE=UTF-8"}) {
         const std::string calls = trace("PIC", "a" + title, locale);
         EXPECT_EQ(lines_with(calls, "gconv").size() + lines_with(calls, "locale").size(), 0u) << locale << calls;
         // A statically linked tool opens the target and nothing else; the

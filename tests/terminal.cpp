@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -121,6 +122,7 @@ void terminal_test::start(const terminal_options& options) {
         if (chdir(dir.c_str()) != 0) _exit(126);
         const rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
+        if (options.stdin_fd >= 0 && dup2(options.stdin_fd, STDIN_FILENO) < 0) _exit(126);
         if (!stdout_path.empty()) {
             const int fd = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
@@ -138,6 +140,27 @@ void terminal_test::start(const terminal_options& options) {
 
 void terminal_test::type(const std::string& keys) {
     ASSERT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+}
+
+std::size_t terminal_test::paste(const std::string& keys, std::size_t piece, int gap_ms) {
+    const int flags = fcntl(master, F_GETFL);
+    fcntl(master, F_SETFL, flags | O_NONBLOCK);
+    std::size_t done = 0;
+    const auto deadline = clock::now() + patience;
+    while (done < keys.size() && clock::now() < deadline) {
+        const std::size_t end = std::min(keys.size(), done + piece);
+        while (done < end && clock::now() < deadline) {
+            pollfd p{master, POLLIN | POLLOUT, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            if ((p.revents & POLLIN) != 0) read_some(0);
+            if ((p.revents & POLLOUT) == 0) continue;
+            const ssize_t n = ::write(master, keys.data() + done, end - done);
+            if (n > 0) done += static_cast<std::size_t>(n);
+        }
+        read_for(gap_ms);
+    }
+    fcntl(master, F_SETFL, flags);
+    return done;
 }
 
 void terminal_test::signal_run(int signal_number) { kill(pid, signal_number); }

@@ -16,6 +16,7 @@ struct terminal_options {
     std::vector<std::string> args;  // after the program name
     std::vector<std::string> env;   // NAME=value on top of LC_ALL=C and TZ=UTC
     std::string stdout_file;        // standard output to this file of the directory
+    int stdin_fd = -1;              // standard input from this descriptor, not the terminal
     // Run as the foreground job of a shell with job control, so that Ctrl-Z
     // really stops it (a session leader's own group would never stop).
     bool as_job = false;
@@ -30,6 +31,10 @@ protected:
     // Starts a run; a run still going from before is killed first.
     void start(const terminal_options& options);
     void type(const std::string& keys);
+    // Types `keys` as a terminal pastes them: in pieces of `piece` bytes,
+    // `gap_ms` apart, reading what the tool shows meanwhile. The count of
+    // bytes the terminal took within ten seconds.
+    std::size_t paste(const std::string& keys, std::size_t piece = 1024, int gap_ms = 10);
     // Sends a signal to the run (not to a run started as a job).
     void signal_run(int signal_number);
 

@@ -55,6 +55,24 @@ TEST_F(typed_input_test, what_the_run_does_not_use_never_reaches_the_shell) {
     }
 }
 
+// A paste goes on arriving after the word it began with, long after what
+// the terminal had queued when the word was read: the run drops it until
+// the terminal is quiet, so the shell after it runs none of it.
+TEST_F(typed_input_test, a_large_paste_at_a_prompt_never_reaches_the_shell) {
+    std::string pasted = "Pasted ";
+    while (pasted.size() < 30 * 1024) pasted += "touch marker\n";
+    write("PIC.P2", make_pic2({}));
+    start(tool_args({"PIC", "W"}));
+    ASSERT_TRUE(read_until(word_prompt));
+    EXPECT_EQ(paste(pasted), pasted.size());
+    EXPECT_EQ(wait_for_exit(), 0);
+    EXPECT_EQ(unread_input(), 0);
+    EXPECT_EQ(run_shell_on_the_terminal(), 0);
+    EXPECT_FALSE(exists("marker")) << "the shell ran what was pasted at the prompt";
+    EXPECT_EQ(field(read("PIC.P2"), 32, 30), padded("Pasted", 30));
+    expect_settings_as_before();
+}
+
 TEST_F(typed_input_test, a_signal_while_a_word_is_typed_restores_the_terminal_and_the_colour) {
     struct signal_case {
         const char* name;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "driver/run.hpp"
+#include "platform/codepage.hpp"
 #include "platform/host.hpp"
 
 namespace fake_host {
@@ -202,15 +203,42 @@ bool host_same_file(int fd_a, int fd_b) {
     return a != fake_host::descriptors.end() && b != fake_host::descriptors.end() && a->second.name == b->second.name;
 }
 
-bool host_lock(int fd, lock_kind kind) {
-    const bool exclusive = kind == lock_kind::exclusive;
-    if (fake_host::call((exclusive ? "lock_exclusive " : "lock_shared ") + fake_host::name_of(fd))) return false;
-    fake_host::open_file& f = fake_host::descriptors.at(fd);
-    for (const auto& [other_fd, other] : fake_host::descriptors) {
-        if (other_fd == fd || other.name != f.name || other.lock == fake_host::held_lock::none) continue;
-        if (exclusive || other.lock == fake_host::held_lock::exclusive)
-            throw std::logic_error("a lock on " + f.name + " that waits for the run's own lock");
+namespace fake_host {
+namespace {
+
+// Whether another descriptor of this run holds a lock that `kind` conflicts with.
+bool own_lock_conflicts(int fd, bool exclusive) {
+    const open_file& f = descriptors.at(fd);
+    for (const auto& [other_fd, other] : descriptors) {
+        if (other_fd == fd || other.name != f.name || other.lock == held_lock::none) continue;
+        if (exclusive || other.lock == held_lock::exclusive) return true;
     }
+    return false;
+}
+
+const char* kind_name(lock_kind kind) { return kind == lock_kind::exclusive ? "exclusive " : "shared "; }
+
+}  // namespace
+}  // namespace fake_host
+
+lock_result host_try_lock(int fd, lock_kind kind) {
+    const bool exclusive = kind == lock_kind::exclusive;
+    if (fake_host::call(std::string("try_lock_") + fake_host::kind_name(kind) + fake_host::name_of(fd)))
+        return lock_result::failed;
+    fake_host::open_file& f = fake_host::descriptors.at(fd);
+    if (the_world.held_elsewhere.count(f.name) != 0 || fake_host::own_lock_conflicts(fd, exclusive))
+        return lock_result::busy;
+    f.lock = exclusive ? fake_host::held_lock::exclusive : fake_host::held_lock::shared;
+    return lock_result::taken;
+}
+
+bool host_wait_lock(int fd, lock_kind kind) {
+    const bool exclusive = kind == lock_kind::exclusive;
+    if (fake_host::call(std::string("wait_lock_") + fake_host::kind_name(kind) + fake_host::name_of(fd))) return false;
+    fake_host::open_file& f = fake_host::descriptors.at(fd);
+    if (fake_host::own_lock_conflicts(fd, exclusive))
+        throw std::logic_error("a lock on " + f.name + " that waits for the run's own lock");
+    the_world.held_elsewhere.erase(f.name);
     f.lock = exclusive ? fake_host::held_lock::exclusive : fake_host::held_lock::shared;
     return true;
 }
@@ -285,6 +313,11 @@ void host_console_raw(const char* bytes, std::size_t size) { the_world.out.appen
 
 void host_console_utf8(const char* bytes, std::size_t size) { the_world.out.append(bytes, size); }
 
+// The console of this host takes the tool's Shift-JIS as it stands.
+std::size_t host_console_character(const unsigned char* bytes, std::size_t size, char32_t& code_point) {
+    return cp932_decode(bytes, size, code_point);
+}
+
 void host_console_flush() {}
 
 // A failure stands for output that did not arrive.
@@ -299,10 +332,8 @@ void host_error_line(const char* text, std::size_t size) {
     the_world.err.push_back('\n');
 }
 
-void host_wait_key() {
-    if (fake_host::call("wait_key")) return;
-    fake_host::next_byte();
-}
+// No terminal here: a pause takes nothing from the input.
+void host_wait_key() { fake_host::call("wait_key"); }
 
 word_result host_read_word(std::size_t max_bytes, std::string& word) {
     word.clear();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct world {
     std::map<std::string, file_entry> files;
     std::map<std::string, std::string> env;
     std::string input;
+    // Files that another program holds locked: a run finds them busy, and
+    // the lock is let go once the run waits for it.
+    std::set<std::string> held_elsewhere;
     // The host call, by its place in the log, that fails; -1 for none.
     long fail_call = -1;
 
@@ -37,7 +41,7 @@ struct world {
 world& current();
 
 // Runs the tool with these arguments (the program name is added) and
-// returns its exit status. A lock asked for through a second descriptor
+// returns its exit status. A lock waited for through a second descriptor
 // while another descriptor of the same file holds a conflicting one would
 // wait for ever on a real host: it throws std::logic_error here.
 int run(const std::vector<std::string>& args);

@@ -66,6 +66,15 @@ std::string next_word(const std::string& input, std::size_t& at, std::size_t max
     return word;
 }
 
+// The copy source's name: [3rd] without what follows its last dot, unless
+// that dot is one of the dots it starts with (no slash in it here).
+std::string with_p2_extension(const std::string& third) {
+    const std::size_t dot = third.rfind('.');
+    const std::size_t start = third.find_first_not_of('.');
+    if (dot == std::string::npos || start == std::string::npos || dot < start) return third + ".P2";
+    return third.substr(0, dot) + ".P2";
+}
+
 struct letters_asked {
     bool A = false, a = false, S = false, O = false, T = false, t = false, n = false, o = false, W = false, w = false;
     char special = 0;
@@ -174,9 +183,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     w.files["PIC.P2"] = {target, target_mtime, target_regular};
-    const std::string source_name = third.substr(0, third.find('.')) + ".P2";
+    const std::string source_name = with_p2_extension(third);
     if (source_present && source_name != "PIC.P2" && third.find('/') == std::string::npos)
         w.files[source_name] = {source, 0, source_regular};
+
+    // Now and then another program holds the target or the source locked.
+    if (in.ConsumeIntegralInRange(0, 7) == 0) w.held_elsewhere.insert(in.ConsumeBool() ? "PIC.P2" : source_name);
 
     std::vector<std::string> args;
     if (argc_choice >= 1) args.push_back("PIC");

@@ -82,7 +82,7 @@
 
 # ---- tvsl on a pipe -----------------------------------------------------------------
 tvsl_case label="usage screen, no arguments"
-tvsl_case label="usage screen, one byte taken at each pause" input='xy\n'
+tvsl_case label="usage screen, input waiting: the pauses take none of it" input='xy\n'
 tvsl_case label="usage screen, a file that does not exist" args="NOPE a"
 tvsl_case label="usage screen, a special letter without [3rd]" setup=pic args="PIC N"
 
@@ -135,6 +135,16 @@ tvsl_case label="failure: a socket as the target" setup=socket_target args="PIC 
 tvsl_case label="the header's last stamp at 12:00" setup=last_stamp_pic args="PIC a"
 tvsl_case label="the header's last stamp kept" setup=last_stamp_pic args="PIC X"
 tvsl_case label="D, a file date in the stamp's last nine hours" setup=pic_dated_2106 args="PIC D"
+
+# A double-byte character that does not fit the title is given back to the
+# input file and read again for the subtitle, not split in two.
+tvsl_case label="letters W and w, a double-byte character that does not fit the title" setup=pic \
+  input="xxxxxxxxxxxxxxxxxxxxxxxxxxxxx$(sjis '本')\n" args="PIC Ww"
+# A name's control characters (DEL, and U+009B, the 8-bit CSI; Windows
+# names cannot hold C0 controls) are shown as \xNN of their UTF-8 bytes.
+control_name=$(printf 'del\x7f\xc2\x9b6n')
+tvsl_case label="a name with control characters, shown escaped" setup=control_name_pic locale=utf8 \
+  args='"$control_name" a'
 
 # ---- Two runs on one file take turns ----------------------------------------------
 # The first waits at its W prompt, holding the file; the second must wait

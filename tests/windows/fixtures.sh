@@ -32,6 +32,7 @@ read_only_pic() { pic; chmod 0444 PIC.P2; }
 pic_in_dir() { mkdir old.dir; pic old.dir/pic.P2; }
 japanese_pic() { pic 絵.P2; }
 hangul_pic() { pic 한.P2; }
+control_name_pic() { pic "$(printf 'del\x7f\xc2\x9b6n.P2')"; }
 short_pic() { head -c 50 "$root/samples/SAMPLE.P2" > PIC.P2; touch -d @1000000000 PIC.P2; }
 pic_and_short_source() { pic; head -c 119 "$root/samples/SAMPLE.P2" > SRC.P2; touch -d @1000000000 SRC.P2; }
 socket_target() { python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind("PIC.P2")'; }

@@ -1,0 +1,83 @@
+// Every text the tool prints is in the README's "Messages" section, so that
+// a reader of the Japanese texts finds what each means. The texts are read
+// from console/texts.cpp itself, not from a list of their own.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The string literals of a C++ source, escapes resolved ("\033" and "\n"
+// as their bytes), one entry each; the literals of #include lines left out.
+std::vector<std::string> string_literals(const std::string& source) {
+    std::vector<std::string> found;
+    std::istringstream lines(source);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("#include", 0) == 0 || line.rfind("//", 0) == 0) continue;
+        for (std::size_t at = line.find('"'); at != std::string::npos; at = line.find('"', at + 1)) {
+            std::string text;
+            for (++at; at < line.size() && line[at] != '"'; ++at) {
+                if (line[at] != '\\') {
+                    text.push_back(line[at]);
+                    continue;
+                }
+                ++at;
+                if (line[at] == 'n') {
+                    text.push_back('\n');
+                } else if (line.compare(at, 3, "033") == 0) {
+                    text.push_back('\033');
+                    at += 2;
+                } else {
+                    text.push_back(line[at]);
+                }
+            }
+            found.push_back(text);
+        }
+    }
+    return found;
+}
+
+// What a reader sees of a text: no colour or cursor sequences, no line
+// breaks, no blanks at either end.
+std::string as_seen(const std::string& text) {
+    std::string seen;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\033' && i + 1 < text.size() && text[i + 1] == '[') {
+            i += 2;
+            while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E)) ++i;
+            continue;
+        }
+        seen.push_back(text[i] == '\n' ? ' ' : text[i]);
+    }
+    const std::size_t first = seen.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return seen.substr(first, seen.find_last_not_of(' ') - first + 1);
+}
+
+TEST(messages_table, names_every_text_of_the_tool) {
+    const std::string readme = file_text(TVSL_SOURCE_DIR "/README.md");
+    const std::size_t begin = readme.find("\n## Messages\n");
+    ASSERT_NE(begin, std::string::npos) << "README.md has no Messages section";
+    const std::size_t end = readme.find("\n## ", begin + 1);
+    const std::string section = readme.substr(begin, end - begin);
+    const std::vector<std::string> texts = string_literals(file_text(TVSL_SOURCE_DIR "/console/texts.cpp"));
+    ASSERT_GT(texts.size(), 60u);
+    for (const std::string& text : texts) {
+        const std::string seen = as_seen(text);
+        if (seen.empty()) continue;
+        EXPECT_NE(section.find(seen), std::string::npos) << "not in the README's Messages section: " << seen;
+    }
+}
+
+}  // namespace
