@@ -63,13 +63,13 @@ enum class option_id {
     version,
 };
 
-struct option_spec {
+struct option_entry {
     const char* name;
     option_id id;
     bool takes_value;
 };
 
-const option_spec option_specs[] = {
+const option_entry option_table[] = {
     {"--aspect", option_id::aspect, true},
     {"--author", option_id::author, true},
     {"--author-from-env", option_id::author_from_env, false},
@@ -90,10 +90,10 @@ const option_spec option_specs[] = {
 bool is_option(const char* arg) { return arg[0] == '-' && arg[1] != '\0'; }
 
 // The option an argument names ("--title" or "--title=..."), or null.
-const option_spec* find_option(std::string_view arg) {
+const option_entry* find_option(std::string_view arg) {
     const std::string_view name = arg.substr(0, arg.find('='));
-    for (const option_spec& spec : option_specs) {
-        if (name == spec.name) return &spec;
+    for (const option_entry& entry : option_table) {
+        if (name == entry.name) return &entry;
     }
     return nullptr;
 }
@@ -157,8 +157,8 @@ bool digits_at(std::string_view text, std::size_t at, std::size_t width, int& va
 }
 
 // Applies one option's value; false with `problem` set when it is refused.
-bool take_value(const option_spec& spec, std::string_view value, set_options& o) {
-    switch (spec.id) {
+bool take_value(const option_entry& entry, std::string_view value, set_options& o) {
+    switch (entry.id) {
         case option_id::aspect:
             o.set_aspect = parse_aspect(value, o.aspect_x, o.aspect_y);
             if (!o.set_aspect) o.problem = "tvsl-set: --aspect takes 13:9, 4:3 or 1:1, not " + shown(value);
@@ -225,8 +225,8 @@ bool take_value(const option_spec& spec, std::string_view value, set_options& o)
     }
 }
 
-void take_flag(const option_spec& spec, set_options& o) {
-    switch (spec.id) {
+void take_flag(const option_entry& entry, set_options& o) {
+    switch (entry.id) {
         case option_id::author_from_env: o.author = author_source::environment; break;
         case option_id::dry_run: o.dry_run = true; break;
         case option_id::json: o.json = true; break;
@@ -291,8 +291,8 @@ const char* next_set_file_name(int argc, char** argv, set_name_walk& walk) {
             continue;
         }
         // A value given as the next argument is no file name.
-        const option_spec* spec = find_option(arg);
-        if (spec != nullptr && spec->takes_value && std::strchr(arg, '=') == nullptr) ++walk.next;
+        const option_entry* entry = find_option(arg);
+        if (entry != nullptr && entry->takes_value && std::strchr(arg, '=') == nullptr) ++walk.next;
     }
     return nullptr;
 }
@@ -310,16 +310,16 @@ set_options parse_set_options(int argc, char** argv) {
             any_file = any_file || k + 1 < argc;
             break;
         }
-        const option_spec* spec = find_option(arg);
-        if (spec == nullptr) {
+        const option_entry* entry = find_option(arg);
+        if (entry == nullptr) {
             return usage_error(o, "tvsl-set: unknown option " + shown(arg) + " (tvsl-set --help lists them)");
         }
         const std::size_t equals = arg.find('=');
-        if (!spec->takes_value) {
+        if (!entry->takes_value) {
             if (equals != std::string_view::npos) {
-                return usage_error(o, std::string("tvsl-set: ") + spec->name + " takes no value");
+                return usage_error(o, std::string("tvsl-set: ") + entry->name + " takes no value");
             }
-            take_flag(*spec, o);
+            take_flag(*entry, o);
             continue;
         }
         std::string_view value;
@@ -328,9 +328,9 @@ set_options parse_set_options(int argc, char** argv) {
         } else if (k + 1 < argc) {
             value = argv[++k];
         } else {
-            return usage_error(o, std::string("tvsl-set: ") + spec->name + " needs a value");
+            return usage_error(o, std::string("tvsl-set: ") + entry->name + " needs a value");
         }
-        if (!take_value(*spec, value, o)) return usage_error(o, o.problem);
+        if (!take_value(*entry, value, o)) return usage_error(o, o.problem);
     }
     if (o.action != set_action::edit) return o;
     if (!any_file) return usage_error(o, "tvsl-set: no file named (usage: tvsl-set [OPTION]... FILE...)");
