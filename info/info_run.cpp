@@ -10,6 +10,7 @@
 #include "info/file_look.hpp"
 #include "info/options.hpp"
 #include "info/reports.hpp"
+#include "console/console.hpp"
 #include "console/shown_text.hpp"
 #include "platform/host.hpp"
 #include "tvsl_version.hpp"
@@ -73,17 +74,6 @@ void report_failure(const char* why) {
 
 void print(const char* literal) { host_console_raw(literal, std::strlen(literal)); }
 
-// Status 0 says that every file was shown: output that did not arrive
-// (a full disk, a closed standard output) must not end with it.
-int checked_output(int status) {
-    std::string why;
-    if (host_console_output_kept(why)) return status;
-    text.assign("tvsl-info: standard output: ");
-    text.append(why);
-    host_error_line(text.data(), text.size());
-    return 2;
-}
-
 void show_text(bool first) {
     text.clear();
     if (!first) text.push_back('\n');
@@ -141,10 +131,10 @@ int tvsl_info_main(int argc, char** argv) {
             return 1;
         case info_action::help:
             print(info_usage);
-            return checked_output(0);
+            return status_after_output("tvsl-info", 0);
         case info_action::version:
             print("tvsl-info " TVSL_VERSION "\n");
-            return checked_output(0);
+            return status_after_output("tvsl-info", 0);
         case info_action::show:
             break;
     }
@@ -160,5 +150,5 @@ int tvsl_info_main(int argc, char** argv) {
         });
     }
     if (options.json) print("\n]\n");
-    return checked_output(run.status);
+    return status_after_output("tvsl-info", run.status);
 }

@@ -4,7 +4,8 @@
 //
 // Each section is implemented once a host, in the file it names:
 // posix_*.cpp on POSIX systems, windows_*.cpp on Windows; CMake picks one
-// host for a build. any_case.cpp holds what both hosts share.
+// host for a build. any_case.cpp and typed_words.cpp hold what both hosts
+// share.
 #pragma once
 
 #include <cstddef>

@@ -15,6 +15,7 @@
 #include "platform/codepage.hpp"
 #include "platform/host.hpp"
 #include "platform/posix_encoding.hpp"
+#include "platform/typed_words.hpp"
 
 namespace {
 
@@ -222,9 +223,6 @@ private:
 // input stays for the next word of the same run.
 std::string input_pushback;
 
-constexpr int end_of_input = -1;
-constexpr int input_error = -2;
-
 // One byte at a time: a run takes from a shared input (a shell loop's file
 // of titles) only what it uses.
 int next_input_byte() {
@@ -258,25 +256,6 @@ void give_back_input(const std::string& bytes) {
     for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) input_pushback.push_back(*it);
 }
 
-bool is_word_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// One Shift-JIS character starting with `first`: a lead byte and the trail
-// byte after it, or any other byte alone (a lead byte before a byte that
-// cannot trail it is given back). False when the input cannot be read.
-bool read_shift_jis_character(int first, std::string& character) {
-    character.assign(1, static_cast<char>(first));
-    if (!is_shift_jis_lead(first)) return true;
-    const int next = next_input_byte();
-    if (next == input_error) return false;
-    if (next == end_of_input) return true;
-    if (is_shift_jis_trail(next)) {
-        character.push_back(static_cast<char>(next));
-    } else {
-        give_back_input(std::string(1, static_cast<char>(next)));
-    }
-    return true;
-}
-
 // One character of host text starting with `first`; false when the bytes
 // are not a valid character of the host's encoding.
 bool read_host_character(int first, std::string& character) {
@@ -292,6 +271,15 @@ bool read_host_character(int first, std::string& character) {
         return r == character_bytes::whole;
     }
 }
+
+// A character of the host's encoding, converted to Shift-JIS.
+character_read read_converted_character(const byte_input&, int first, std::string& raw, std::string& cp932) {
+    if (!read_host_character(first, raw) || !host_bytes_to_cp932(raw.data(), raw.size(), cp932))
+        return character_read::unconvertible;
+    return character_read::whole;
+}
+
+void keep_input_byte(char byte) { input_pushback.push_back(byte); }
 
 // Whether `key` holds all the bytes of one key press: an escape sequence
 // (an arrow, a function key, Alt with a key) or a whole UTF-8 character.
@@ -349,47 +337,10 @@ void host_wait_key() {
 word_result host_read_word(std::size_t max_bytes, std::string& word) {
     host_console_flush();
     const typed_word_guard guard;
-    word.clear();
-    int c = next_input_byte();
-    while (c >= 0 && is_word_space(c)) c = next_input_byte();
-    // Character by character, so that a character that does not fit stays
-    // whole in the input; in Shift-JIS as it stands, or converted from the
-    // host's encoding, with the byte limit counting Shift-JIS bytes.
-    std::string character;
-    if (!host_converts_text()) {
-        while (c >= 0) {
-            if (is_word_space(c)) {
-                input_pushback.push_back(static_cast<char>(c));
-                return word_result::read;
-            }
-            if (!read_shift_jis_character(c, character)) return word_result::failed;
-            if (word.size() + character.size() > max_bytes) {
-                give_back_input(character);
-                return word_result::read;
-            }
-            word += character;
-            if (word.size() == max_bytes) return word_result::read;
-            c = next_input_byte();
-        }
-        return c == input_error ? word_result::failed : word_result::read;
-    }
-    std::string converted;
-    while (c >= 0) {
-        if (is_word_space(c)) {
-            input_pushback.push_back(static_cast<char>(c));
-            return word_result::read;
-        }
-        if (!read_host_character(c, character)) return word_result::unconvertible;
-        if (!host_bytes_to_cp932(character.data(), character.size(), converted))
-            return word_result::unconvertible;
-        if (word.size() + converted.size() > max_bytes) {
-            give_back_input(character);
-            return word_result::read;
-        }
-        word += converted;
-        if (word.size() == max_bytes) return word_result::read;
-        c = next_input_byte();
-    }
-    return c == input_error ? word_result::failed : word_result::read;
+    // In Shift-JIS as it stands, or converted from the host's encoding,
+    // with the byte limit counting Shift-JIS bytes.
+    const byte_input standard_input{next_input_byte, keep_input_byte, give_back_input};
+    return read_word_of_bytes(standard_input, host_converts_text() ? read_converted_character : read_shift_jis_character,
+                              max_bytes, word);
 }
 

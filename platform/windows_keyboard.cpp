@@ -6,12 +6,11 @@
 
 #include "platform/codepage.hpp"
 #include "platform/host.hpp"
+#include "platform/typed_words.hpp"
 #include "platform/windows_keyboard.hpp"
 
 namespace {
 
-constexpr int end_of_input = -1;
-constexpr int input_error = -2;
 
 HANDLE standard_input() { return GetStdHandle(STD_INPUT_HANDLE); }
 
@@ -77,8 +76,6 @@ int next_console_character(char32_t& code_point) {
     return 1;
 }
 
-bool is_word_space(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 // Shift, Ctrl, Alt and the lock keys alone are not a key press for the pager.
 bool is_modifier_key(WORD key) {
     return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL || key == VK_NUMLOCK ||
@@ -109,44 +106,13 @@ void give_back_bytes(const std::string& bytes) {
     for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) byte_pushback.push_back(*it);
 }
 
-// One Shift-JIS character starting with `first`: a lead byte and the trail
-// byte after it, or any other byte alone (a lead byte before a byte that
-// cannot trail it is given back). False when the input cannot be read.
-bool read_shift_jis_character(int first, std::string& character) {
-    character.assign(1, static_cast<char>(first));
-    if (!is_shift_jis_lead(first)) return true;
-    const int next = next_input_byte();
-    if (next == input_error) return false;
-    if (next == end_of_input) return true;
-    if (is_shift_jis_trail(next)) {
-        character.push_back(static_cast<char>(next));
-    } else {
-        give_back_bytes(std::string(1, static_cast<char>(next)));
-    }
-    return true;
-}
+void keep_input_byte(char byte) { byte_pushback.push_back(byte); }
 
 // Character by character, so that a double-byte character that does not
 // fit stays whole for the next word, and in a file for the next run.
 word_result read_bytes_word(std::size_t max_bytes, std::string& word) {
-    int c = next_input_byte();
-    while (c >= 0 && is_word_space(static_cast<char32_t>(c))) c = next_input_byte();
-    std::string character;
-    while (c >= 0) {
-        if (is_word_space(static_cast<char32_t>(c))) {
-            byte_pushback.push_back(static_cast<char>(c));
-            return word_result::read;
-        }
-        if (!read_shift_jis_character(c, character)) return word_result::failed;
-        if (word.size() + character.size() > max_bytes) {
-            give_back_bytes(character);
-            return word_result::read;
-        }
-        word += character;
-        if (word.size() == max_bytes) return word_result::read;
-        c = next_input_byte();
-    }
-    return c == input_error ? word_result::failed : word_result::read;
+    const byte_input standard_input{next_input_byte, keep_input_byte, give_back_bytes};
+    return read_word_of_bytes(standard_input, read_shift_jis_character, max_bytes, word);
 }
 
 // Character by character, so that the byte limit counts Shift-JIS bytes and

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/console.hpp"
 #include "header/p2_walk.hpp"
 #include "platform/host.hpp"
 #include "set/edit_plan.hpp"
@@ -18,16 +19,6 @@ namespace {
 
 void print(const char* literal) { host_console_raw(literal, std::strlen(literal)); }
 
-// Status 0 says that every file was edited and said so: a report that did
-// not arrive (a full disk, a closed standard output) must not end with it.
-int checked_output(int status) {
-    std::string why;
-    if (host_console_output_kept(why)) return status;
-    const std::string line = "tvsl-set: standard output: " + why;
-    host_error_line(line.data(), line.size());
-    return 2;
-}
-
 }  // namespace
 
 int tvsl_set_main(int argc, char** argv) {
@@ -39,10 +30,10 @@ int tvsl_set_main(int argc, char** argv) {
             return 1;
         case set_action::help:
             print(set_usage);
-            return checked_output(0);
+            return status_after_output("tvsl-set", 0);
         case set_action::version:
             print("tvsl-set " TVSL_VERSION "\n");
-            return checked_output(0);
+            return status_after_output("tvsl-set", 0);
         case set_action::edit:
             break;
     }
@@ -72,5 +63,5 @@ int tvsl_set_main(int argc, char** argv) {
         });
     }
     end_report(style, counts);
-    return checked_output(counts.failed == 0 ? 0 : 2);
+    return status_after_output("tvsl-set", counts.failed == 0 ? 0 : 2);
 }
