@@ -8,11 +8,6 @@
 
 namespace {
 
-struct open_edit {
-    file_result result;
-    bool written = false;  // the header, or part of it, went to the file
-};
-
 // The file's date after the edit: from the header's stamp as tvsl sets it,
 // or the date it had.
 file_time date_after(const edit_plan& plan, const pic2_header& block, const file_time& dated) {
@@ -20,54 +15,7 @@ file_time date_after(const edit_plan& plan, const pic2_header& block, const file
     return file_time{mtime_set_from_stamp(get_u32(block, header_offset::time_stamp)), 0};
 }
 
-open_edit failed(const char* why, bool written = false) {
-    open_edit edit;
-    edit.result.error = why;
-    edit.written = written;
-    return edit;
-}
-
-// The steps from the lock to the date, on a file open for reading and
-// writing; the lock goes with the descriptor's close.
-open_edit edit_open_file(int fd, const char* name, const edit_plan& plan, bool dry_run) {
-    if (!take_lock(fd, dry_run ? lock_kind::shared : lock_kind::exclusive, name)) return failed("cannot be locked");
-    pic2_header as_read;
-    const long got = read_header(fd, as_read);
-    if (got < 0) return failed("cannot be read");
-    if (!has_pic2_magic(as_read)) return failed("not a Pic2 file");
-    if (got < static_cast<long>(header_size)) return failed("shorter than the 120-byte header");
-    // Under the lock: another run's edit is either all in or not begun, so
-    // the date taken here is the one that goes with the header read.
-    file_time dated;
-    if (!host_name_leads_to(name, fd, dated)) return failed("the file has changed");
-
-    pic2_header block = as_read;
-    if (!apply_edit_plan(plan, block, dated.seconds)) return failed("its date does not fit in the time stamp");
-    const file_time new_date = date_after(plan, block, dated);
-    open_edit edit;
-    const unsigned header_changed = header_changes(as_read, block, plan.touched);
-    edit.result.changed = header_changed | (new_date == dated ? 0u : changed_file_date);
-    if (dry_run || edit.result.changed == 0) return edit;
-
-    if (header_changed != 0) {
-        // Programs that do not ask for the lock may have written meanwhile.
-        pic2_header now;
-        if (host_read_at_start(fd, now.data(), now.size()) != got || now != as_read) {
-            return failed("the file has changed");
-        }
-        if (host_write_at_start(fd, block.data(), block.size()) != static_cast<long>(header_size)) {
-            return failed("the header could not be written", true);
-        }
-        edit.written = true;
-    }
-    // Through the descriptor that wrote: the date can only go to that file.
-    if (!host_set_file_time(fd, new_date)) {
-        return failed(edit.written ? "the header is written, but the file's date could not be set"
-                                   : "the file's date could not be set",
-                      edit.written);
-    }
-    return edit;
-}
+void fail(open_file_edit& edit, const char* why) { edit.result = file_result{why, 0}; }
 
 }  // namespace
 
@@ -91,15 +39,86 @@ const char* open_failure_text(look_open result) {
     }
 }
 
-file_result edit_file(const char* name, const edit_plan& plan, bool dry_run) {
-    int fd = -1;
-    const look_open opened = host_open_regular_update(name, fd);
-    if (opened != look_open::opened) return file_result{open_failure_text(opened), 0};
-    const open_edit edit = edit_open_file(fd, name, plan, dry_run);
+bool open_for_edit(const char* name, open_file_edit& edit) {
+    // The name's storage is kept from file to file.
+    std::string storage = std::move(edit.name);
+    edit = open_file_edit{};
+    edit.name = std::move(storage);
+    edit.name.assign(name);
+    const look_open opened = host_open_regular_update(name, edit.fd);
+    if (opened != look_open::opened) {
+        edit.fd = -1;
+        fail(edit, open_failure_text(opened));
+        return false;
+    }
+    return true;
+}
+
+// The steps from the lock to the plan, on a file open for reading and
+// writing; the lock goes with the descriptor's close.
+void plan_file_edit(open_file_edit& edit, const edit_plan& plan, bool dry_run, bool locked) {
+    const char* name = edit.name.c_str();
+    if (!locked && !take_lock(edit.fd, dry_run ? lock_kind::shared : lock_kind::exclusive, name))
+        return fail(edit, "cannot be locked");
+    edit.got = read_header(edit.fd, edit.as_read);
+    if (edit.got < 0) return fail(edit, "cannot be read");
+    if (!has_pic2_magic(edit.as_read)) return fail(edit, "not a Pic2 file");
+    if (edit.got < static_cast<long>(header_size)) return fail(edit, "shorter than the 120-byte header");
+    // Under the lock: another run's edit is either all in or not begun, so
+    // the date taken here is the one that goes with the header read.
+    if (!host_name_leads_to(name, edit.fd, edit.dated)) return fail(edit, "the file has changed");
+
+    edit.block = edit.as_read;
+    if (!apply_edit_plan(plan, edit.block, edit.dated.seconds)) return fail(edit, "its date does not fit in the time stamp");
+    edit.new_date = date_after(plan, edit.block, edit.dated);
+    edit.header_changed = header_changes(edit.as_read, edit.block, plan.touched);
+    edit.result.changed = edit.header_changed | (edit.new_date == edit.dated ? 0u : changed_file_date);
+}
+
+bool waits_for_write(const open_file_edit& edit, bool dry_run) {
+    return !dry_run && edit.fd >= 0 && edit.result.error == nullptr && edit.result.changed != 0;
+}
+
+void write_file_edit(open_file_edit& edit, bool sync) {
+    const int fd = edit.fd;
+    if (edit.header_changed != 0) {
+        // Programs that do not ask for the lock may have written meanwhile.
+        pic2_header now;
+        if (host_read_at_start(fd, now.data(), now.size()) != edit.got || now != edit.as_read) {
+            return fail(edit, "the file has changed");
+        }
+        if (host_write_at_start(fd, edit.block.data(), edit.block.size()) != static_cast<long>(header_size)) {
+            edit.written = true;
+            return fail(edit, "the header could not be written");
+        }
+        edit.written = true;
+        // The header on the disk before the date: a power loss never leaves
+        // the new date on the old header.
+        if (sync && !host_flush_data(fd)) return fail(edit, "the header is written, but it could not be flushed to the disk");
+    }
+    // Through the descriptor that wrote: the date can only go to that file.
+    if (!host_set_file_time(fd, edit.new_date)) {
+        return fail(edit, edit.written ? "the header is written, but the file's date could not be set"
+                                       : "the file's date could not be set");
+    }
+    if (sync && !host_flush(fd)) return fail(edit, "the file's date is set, but it could not be flushed to the disk");
+}
+
+void close_file_edit(open_file_edit& edit) {
+    if (edit.fd < 0) return;
     // Once something is written, a failed close may have lost it; before,
     // the file is as it was and nothing is lost.
-    if (!host_close(fd) && edit.written && edit.result.error == nullptr) {
-        return file_result{"the file could not be closed after the write", 0};
+    if (!host_close(edit.fd) && edit.written && edit.result.error == nullptr) {
+        edit.result = file_result{"the file could not be closed after the write", 0};
     }
+    edit.fd = -1;
+}
+
+file_result edit_file(const char* name, const edit_plan& plan, bool dry_run, bool sync) {
+    static open_file_edit edit;
+    if (!open_for_edit(name, edit)) return edit.result;
+    plan_file_edit(edit, plan, dry_run);
+    if (waits_for_write(edit, dry_run)) write_file_edit(edit, sync);
+    close_file_edit(edit);
     return edit.result;
 }

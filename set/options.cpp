@@ -29,6 +29,12 @@ const char set_usage[] =
     "                          (a date alone is taken at 12:00:00)\n"
     "  --file-date stamp|keep  the file's date afterwards: the header's stamp\n"
     "                          (the default) or the date it had\n"
+    "  --undo-log FILE         record every file before it is written, in the new\n"
+    "                          file FILE, for --undo\n"
+    "  --undo FILE             take back the run that wrote the log FILE, last\n"
+    "                          file first (with --dry-run, --json, --sync only)\n"
+    "  --sync                  every header and date on the disk before the next\n"
+    "                          file\n"
     "  --dry-run               say what would change and write nothing\n"
     "  --json                  one JSON array in UTF-8, a record per file\n"
     "  -r, --recursive         walk directories, taking the files named *.P2 in\n"
@@ -42,7 +48,8 @@ const char set_usage[] =
     "in the locale's encoding are stored as Shift-JIS, cut at the end of a whole\n"
     "character; in the C locale their bytes are stored as they are.\n"
     "Exit status: 0 when every file was edited (or would be), 2 when any file\n"
-    "failed, 1 for a usage error, which touches no file.\n";
+    "failed or was left alone by --undo, 1 for a usage error, which touches no\n"
+    "file.\n";
 
 namespace {
 
@@ -56,6 +63,9 @@ enum class option_id {
     copy_from,
     stamp,
     file_date,
+    undo_log,
+    undo,
+    sync,
     dry_run,
     json,
     recursive,
@@ -79,6 +89,9 @@ const option_entry option_table[] = {
     {"--copy-from", option_id::copy_from, true},
     {"--stamp", option_id::stamp, true},
     {"--file-date", option_id::file_date, true},
+    {"--undo-log", option_id::undo_log, true},
+    {"--undo", option_id::undo, true},
+    {"--sync", option_id::sync, false},
     {"--dry-run", option_id::dry_run, false},
     {"--json", option_id::json, false},
     {"-r", option_id::recursive, false},
@@ -220,6 +233,16 @@ bool take_value(const option_entry& entry, std::string_view value, set_options& 
             }
             o.problem = "tvsl-set: --file-date takes stamp or keep, not " + shown(value);
             return false;
+        case option_id::undo_log:
+            o.write_undo_log = true;
+            o.undo_log.assign(value);
+            if (value.empty()) o.problem = "tvsl-set: --undo-log needs a file name";
+            return !value.empty();
+        case option_id::undo:
+            if (o.action == set_action::edit) o.action = set_action::undo;
+            o.undo_from.assign(value);
+            if (value.empty()) o.problem = "tvsl-set: --undo needs a file name";
+            return !value.empty();
         default:
             return true;
     }
@@ -231,11 +254,12 @@ void take_flag(const option_entry& entry, set_options& o) {
         case option_id::dry_run: o.dry_run = true; break;
         case option_id::json: o.json = true; break;
         case option_id::recursive: o.recursive = true; break;
+        case option_id::sync: o.sync = true; break;
         case option_id::help:
-            if (o.action == set_action::edit) o.action = set_action::help;
+            if (o.action == set_action::edit || o.action == set_action::undo) o.action = set_action::help;
             break;
         case option_id::version:
-            if (o.action == set_action::edit) o.action = set_action::version;
+            if (o.action == set_action::edit || o.action == set_action::undo) o.action = set_action::version;
             break;
         default: break;
     }
@@ -331,6 +355,14 @@ set_options parse_set_options(int argc, char** argv) {
             return usage_error(o, std::string("tvsl-set: ") + entry->name + " needs a value");
         }
         if (!take_value(*entry, value, o)) return usage_error(o, o.problem);
+    }
+    if (o.action == set_action::undo) {
+        // The files and what they get back come from the log alone.
+        if (asks_for_a_change(o) || o.file_date_given || o.recursive || o.write_undo_log || any_file) {
+            return usage_error(o, "tvsl-set: --undo takes its files and their edits from the log: no file name "
+                                  "and no other option but --dry-run, --json and --sync");
+        }
+        return o;
     }
     if (o.action != set_action::edit) return o;
     if (!any_file) return usage_error(o, "tvsl-set: no file named (usage: tvsl-set [OPTION]... FILE...)");

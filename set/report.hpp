@@ -11,6 +11,7 @@
 struct report_style {
     bool json = false;
     bool dry_run = false;
+    bool undo = false;  // the files of an undo log, given back
 };
 
 struct run_counts {
@@ -25,4 +26,4 @@ void report_file(const report_style& style, const char* name, const file_result&
 void end_report(const report_style& style, const run_counts& counts);
 
 // The closing line, without its line end.
-std::string closing_line(bool dry_run, const run_counts& counts);
+std::string closing_line(const report_style& style, const run_counts& counts);

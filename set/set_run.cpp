@@ -11,8 +11,10 @@
 #include "platform/host.hpp"
 #include "set/edit_plan.hpp"
 #include "set/file_edit.hpp"
+#include "set/logged_batch.hpp"
 #include "set/options.hpp"
 #include "set/report.hpp"
+#include "set/undo.hpp"
 #include "tvsl_version.hpp"
 
 namespace {
@@ -34,6 +36,8 @@ int tvsl_set_main(int argc, char** argv) {
         case set_action::version:
             print("tvsl-set " TVSL_VERSION "\n");
             return status_after_output("tvsl-set", 0);
+        case set_action::undo:
+            return undo_run(options);
         case set_action::edit:
             break;
     }
@@ -43,25 +47,34 @@ int tvsl_set_main(int argc, char** argv) {
         host_error_line(problem.data(), problem.size());
         return 1;
     }
+    // A dry run writes nothing, its log neither.
+    const bool logged = options.write_undo_log && !options.dry_run;
+    if (logged) {
+        if (const int status = start_undo_log(options.undo_log); status != 0) return status;
+    }
     const report_style style{options.json, options.dry_run};
     run_counts counts;
     begin_report(style);
+    const auto take = [&](const char* name, const char* why) {
+        if (logged) return log_and_edit(name, why, plan, style, options.sync, counts);
+        report_file(style, name, why != nullptr ? file_result{why, 0} : edit_file(name, plan, options.dry_run, options.sync),
+                    counts);
+    };
     set_name_walk walk;
     std::string given_name;
     while (const char* given = next_set_file_name(argc, argv, walk)) {
+        if (logged && undo_log_failed()) break;
         if (!options.recursive) {
-            report_file(style, given, edit_file(given, plan, options.dry_run), counts);
+            take(given, nullptr);
             continue;
         }
         // A directory named stands for the Pic2 files below it; each is
         // opened and checked as a name given would be. One that could not
         // be read is a failure beside them.
         given_name.assign(given);
-        walk_p2_files(given_name, true, [&](const std::string& name, const char* why) {
-            const file_result result = why != nullptr ? file_result{why, 0} : edit_file(name.c_str(), plan, options.dry_run);
-            report_file(style, name.c_str(), result, counts);
-        });
+        walk_p2_files(given_name, true, [&](const std::string& name, const char* why) { take(name.c_str(), why); });
     }
+    const bool log_kept = !logged || end_undo_log(style, options.sync, counts);
     end_report(style, counts);
-    return status_after_output("tvsl-set", counts.failed == 0 ? 0 : 2);
+    return status_after_output("tvsl-set", counts.failed == 0 && log_kept ? 0 : 2);
 }
