@@ -77,6 +77,11 @@ bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 
 world& current() { return the_world; }
 
+bool logged_call(const std::string& what) { return call(what); }
+std::string open_name(int fd) { return name_of(fd); }
+int open_descriptor(const std::string& name, bool update) { return open_as(name, update); }
+std::size_t& open_offset(int fd) { return descriptors.at(fd).offset; }
+
 void start_run() {
     the_world.out.clear();
     the_world.err.clear();
@@ -251,7 +256,9 @@ bool host_get_mtime(int fd, std::int64_t& seconds) {
 
 bool host_set_mtime(int fd, std::int64_t seconds) {
     if (fake_host::call("set_mtime " + fake_host::name_of(fd))) return false;
-    the_world.files.at(fake_host::descriptors.at(fd).name).mtime = seconds;
+    fake_host::file_entry& file = the_world.files.at(fake_host::descriptors.at(fd).name);
+    file.mtime = seconds;
+    file.mtime_ns = 0;
     return true;
 }
 
@@ -269,7 +276,7 @@ bool host_name_leads_to(const char* name, int fd, file_time& modified) {
     if (fake_host::call(std::string("name_leads_to ") + name)) return false;
     const auto it = the_world.files.find(name);
     if (it == the_world.files.end()) return false;
-    modified = file_time{it->second.mtime, 0};
+    modified = file_time{it->second.mtime, it->second.mtime_ns};
     return fake_host::name_of(fd) == name;
 }
 
@@ -284,7 +291,9 @@ long host_write_at_start(int fd, const void* buffer, std::size_t size) {
 
 bool host_set_file_time(int fd, const file_time& modified) {
     if (fake_host::call("set_file_time " + fake_host::name_of(fd))) return false;
-    the_world.files.at(fake_host::name_of(fd)).mtime = modified.seconds;
+    fake_host::file_entry& file = the_world.files.at(fake_host::name_of(fd));
+    file.mtime = modified.seconds;
+    file.mtime_ns = modified.nanoseconds;
     return true;
 }
 

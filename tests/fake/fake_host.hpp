@@ -14,6 +14,10 @@ namespace fake_host {
 struct file_entry {
     std::string bytes;
     std::int64_t mtime = 0;
+    std::int32_t mtime_ns = 0;  // the nanoseconds of the date, for the calls that keep them
+    // The file's identity beside its device: a file saved anew under the
+    // name gets another one. 0: the name's own.
+    std::uint64_t inode = 0;
     bool regular = true;  // false: a FIFO or device, which no open keeps
     // A directory (not regular either): its entries are the files named
     // after it and a slash.
@@ -35,6 +39,7 @@ struct world {
     std::string err;                 // the lines written to standard error
     std::vector<std::string> calls;  // the failed one ends in " !"
     std::size_t input_used = 0;
+    std::string directory = "/work";  // the working directory, which a run may change
 };
 
 // The world the host functions work on.
@@ -51,5 +56,14 @@ int run_info(const std::vector<std::string>& args);
 int run_set(const std::vector<std::string>& args);
 // Clears the output, the log and the open files before a run.
 void start_run();
+
+// For the host calls kept beside fake_host.cpp (fake_durable.cpp): logs a
+// call, true when it is the one that must fail; the name of the file open
+// as `fd` ("?" for none); a descriptor for a file of the world.
+bool logged_call(const std::string& what);
+std::string open_name(int fd);
+int open_descriptor(const std::string& name, bool update);
+// Where the descriptor reads and writes next.
+std::size_t& open_offset(int fd);
 
 }  // namespace fake_host
