@@ -287,7 +287,9 @@ TEST_F(undo_test, an_existing_or_unwritable_log_touches_no_file) {
                              ": exists already (each run writes a log of its own)\n");
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.status, 1);
-        if (!kept.empty()) EXPECT_EQ(read(existing), kept);
+        if (!kept.empty()) {
+            EXPECT_EQ(read(existing), kept);
+        }
         EXPECT_EQ(image("a.P2"), (file_image{file, 1000000000, 9})) << existing;
     }
     EXPECT_FALSE(exists("nowhere"));
@@ -296,7 +298,9 @@ TEST_F(undo_test, an_existing_or_unwritable_log_touches_no_file) {
     chmod(path("closed").c_str(), 0555);
     run_options unwritable = set_options({"--undo-log", "closed/undo.log", "--title", "T", "a.P2"});
     unwritable.unprivileged = true;
-    if (geteuid() == 0) ASSERT_EQ(chown(path("a.P2").c_str(), 65534, 65534), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(path("a.P2").c_str(), 65534, 65534), 0);
+    }
     const run_result denied = run(unwritable);
     EXPECT_EQ(denied.err, "tvsl-set: --undo-log closed/undo.log: cannot be created: permission denied\n");
     EXPECT_EQ(denied.status, 2);
