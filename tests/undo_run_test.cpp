@@ -275,6 +275,37 @@ TEST_F(undo_test, a_run_killed_at_random_moments_is_taken_back_whole) {
     }
 }
 
+// A group never waits for a lock while it holds files: two logged runs
+// over the same files from opposite ends, and a file named twice, end as
+// unlogged runs do, every edit in.
+TEST_F(undo_test, logged_runs_on_the_same_files_at_once_wait_for_each_other_without_a_deadlock) {
+    const bytes file = make_pic2({});
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i) {
+        std::string name = "f";  // built in steps: g++ 12 warns wrongly about "f" + ... + ".P2"
+        name += std::to_string(i);
+        name += ".P2";
+        names.push_back(name);
+    }
+    const bytes edited = with_u16(with_title(file, "both runs"), 100, 9);
+    for (int round = 0; round < 5; ++round) {
+        for (const std::string& name : names) put(name, file, 1000000000);
+        std::filesystem::remove(path("a.log"));
+        std::filesystem::remove(path("b.log"));
+        run_options title = set_options({"--undo-log", "a.log", "--title", "both runs"});
+        title.args.insert(title.args.end(), names.begin(), names.end());
+        run_options number = set_options({"--undo-log", "b.log", "--number", "9", "f0.P2"});
+        number.args.insert(number.args.end(), names.rbegin(), names.rend());  // from the other end, f0 twice
+        started_run a = start(title);
+        started_run b = start(number);
+        EXPECT_EQ(finish(a, "", 20).out, "tvsl-set: 100 files edited\n") << "round " << round;
+        EXPECT_EQ(finish(b, "", 20).out, "tvsl-set: 100 files edited, 1 unchanged\n") << "round " << round;
+        for (const std::string& name : names) ASSERT_EQ(read(name), edited) << "round " << round << ", " << name;
+        EXPECT_EQ(log_lines(read("a.log")).size(), 101u);
+        EXPECT_EQ(log_lines(read("b.log")).size(), 101u);
+    }
+}
+
 TEST_F(undo_test, an_existing_or_unwritable_log_touches_no_file) {
     const bytes file = make_pic2({});
     put("a.P2", file, 1000000000, 9);
