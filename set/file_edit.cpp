@@ -4,6 +4,7 @@
 
 #include "console/shown_text.hpp"
 #include "header/block.hpp"
+#include "header/file_guard.hpp"
 #include "timestamp/dos_stamp.hpp"
 
 namespace {
@@ -17,17 +18,36 @@ file_time date_after(const edit_plan& plan, const pic2_header& block, const file
 
 void fail(open_file_edit& edit, const char* why) { edit.result = file_result{why, 0}; }
 
+// After a header write that stopped part way: the old header goes back at
+// once, and the reason says whether the file is left half new.
+const char* write_failure_text(int fd, const pic2_header& old, const pic2_header& block, long written) {
+    const new_header_bytes left = put_back_header(fd, old, block, written);
+    if (!left.any) return "the header could not be written";
+    // Lives until the next file's edit, by when its report is out.
+    static std::string why;
+    why = "the header could not be written, and the old one could not be put back: " + new_bytes_phrase(left);
+    return why.c_str();
+}
+
 }  // namespace
 
-bool take_lock(int fd, lock_kind kind, const char* name) {
+lock_result take_lock(int fd, lock_kind kind, const char* name, long wait_seconds) {
     const lock_result tried = host_try_lock(fd, kind);
-    if (tried != lock_result::busy) return tried == lock_result::taken;
+    if (tried != lock_result::busy || wait_seconds == 0) return tried;
     // A wait with nothing said would look like a hang.
     std::string line = "tvsl-set: ";
     append_shown_text(name, host_console_character, line);
     line += ": another program is using the file; waiting until it is done";
     host_error_line(line.data(), line.size());
-    return host_wait_lock(fd, kind);
+    return host_wait_lock(fd, kind, wait_seconds);
+}
+
+const char* lock_failure_text(lock_result result) {
+    switch (result) {
+        case lock_result::taken: return nullptr;
+        case lock_result::busy: return "busy: another program holds its lock";
+        default: return "cannot be locked";
+    }
 }
 
 const char* open_failure_text(look_open result) {
@@ -58,8 +78,10 @@ bool open_for_edit(const char* name, open_file_edit& edit) {
 // writing; the lock goes with the descriptor's close.
 void plan_file_edit(open_file_edit& edit, const edit_plan& plan, bool dry_run, bool locked) {
     const char* name = edit.name.c_str();
-    if (!locked && !take_lock(edit.fd, dry_run ? lock_kind::shared : lock_kind::exclusive, name))
-        return fail(edit, "cannot be locked");
+    if (!locked) {
+        const lock_kind kind = dry_run ? lock_kind::shared : lock_kind::exclusive;
+        if (const char* why = lock_failure_text(take_lock(edit.fd, kind, name, plan.wait_seconds))) return fail(edit, why);
+    }
     edit.got = read_header(edit.fd, edit.as_read);
     if (edit.got < 0) return fail(edit, "cannot be read");
     if (!has_pic2_magic(edit.as_read)) return fail(edit, "not a Pic2 file");
@@ -87,9 +109,10 @@ void write_file_edit(open_file_edit& edit, bool sync) {
         if (host_read_at_start(fd, now.data(), now.size()) != edit.got || now != edit.as_read) {
             return fail(edit, "the file has changed");
         }
-        if (host_write_at_start(fd, edit.block.data(), edit.block.size()) != static_cast<long>(header_size)) {
+        const long written = host_write_at_start(fd, edit.block.data(), edit.block.size());
+        if (written != static_cast<long>(header_size)) {
             edit.written = true;
-            return fail(edit, "the header could not be written");
+            return fail(edit, write_failure_text(fd, edit.as_read, edit.block, written));
         }
         edit.written = true;
         // The header on the disk before the date: a power loss never leaves

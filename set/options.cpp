@@ -32,9 +32,12 @@ const char set_usage[] =
     "  --undo-log FILE         record every file before it is written, in the new\n"
     "                          file FILE, for --undo\n"
     "  --undo FILE             take back the run that wrote the log FILE, last\n"
-    "                          file first (with --dry-run, --json, --sync only)\n"
+    "                          file first (with --dry-run, --json, --sync, --wait)\n"
     "  --sync                  every header and date on the disk before the next\n"
     "                          file\n"
+    "  --wait SECONDS|forever  how long to wait for a file that another program\n"
+    "                          holds locked, 10 by default, 0 not at all; a file\n"
+    "                          still locked then fails as busy\n"
     "  --dry-run               say what would change and write nothing\n"
     "  --json                  one JSON array in UTF-8, a record per file\n"
     "  -r, --recursive         walk directories, taking the files named *.P2 in\n"
@@ -66,6 +69,7 @@ enum class option_id {
     undo_log,
     undo,
     sync,
+    wait,
     dry_run,
     json,
     recursive,
@@ -92,6 +96,7 @@ const option_entry option_table[] = {
     {"--undo-log", option_id::undo_log, true},
     {"--undo", option_id::undo, true},
     {"--sync", option_id::sync, false},
+    {"--wait", option_id::wait, true},
     {"--dry-run", option_id::dry_run, false},
     {"--json", option_id::json, false},
     {"-r", option_id::recursive, false},
@@ -155,6 +160,23 @@ bool parse_aspect(std::string_view text, std::uint16_t& x, std::uint16_t& y) {
         }
     }
     return false;
+}
+
+// Whole seconds, as many as a wait can be given on every host.
+bool parse_wait(std::string_view text, long& seconds) {
+    if (text == "forever") {
+        seconds = host_wait_forever;
+        return true;
+    }
+    constexpr long longest = 2147483647;
+    if (!all_digits(text)) return false;
+    long value = 0;
+    for (const char c : text) {
+        if (value > (longest - (c - '0')) / 10) return false;
+        value = value * 10 + (c - '0');
+    }
+    seconds = value;
+    return true;
 }
 
 int days_in_month(int year, int month) {
@@ -243,6 +265,11 @@ bool take_value(const option_entry& entry, std::string_view value, set_options& 
             o.undo_from.assign(value);
             if (value.empty()) o.problem = "tvsl-set: --undo needs a file name";
             return !value.empty();
+        case option_id::wait:
+            if (parse_wait(value, o.wait_seconds)) return true;
+            o.problem = "tvsl-set: --wait takes a whole number of seconds from 0 to 2147483647 or forever, not " +
+                        shown(value);
+            return false;
         default:
             return true;
     }
@@ -360,7 +387,7 @@ set_options parse_set_options(int argc, char** argv) {
         // The files and what they get back come from the log alone.
         if (asks_for_a_change(o) || o.file_date_given || o.recursive || o.write_undo_log || any_file) {
             return usage_error(o, "tvsl-set: --undo takes its files and their edits from the log: no file name "
-                                  "and no other option but --dry-run, --json and --sync");
+                                  "and no other option but --dry-run, --json, --sync and --wait");
         }
         return o;
     }

@@ -86,11 +86,13 @@ file_result fail(open_file_edit& edit, const char* why) {
 // One record taken back, with the guarantees of an edit: the file opened
 // without waiting, only a regular file, locked, its name checked, its
 // header read again just before the one write.
-file_result undo_file(const undo_record& record, bool dry_run, bool sync) {
+file_result undo_file(const undo_record& record, const set_options& options) {
+    const bool dry_run = options.dry_run;
     static open_file_edit edit;
     const char* name = record.name.c_str();
     if (!open_for_edit(name, edit)) return edit.result;
-    if (!take_lock(edit.fd, dry_run ? lock_kind::shared : lock_kind::exclusive, name)) return fail(edit, "cannot be locked");
+    const lock_kind kind = dry_run ? lock_kind::shared : lock_kind::exclusive;
+    if (const char* why = lock_failure_text(take_lock(edit.fd, kind, name, options.wait_seconds))) return fail(edit, why);
     if (!host_file_identity(edit.fd, edit.identity)) return fail(edit, "cannot be opened");
     if (!(edit.identity == record.identity)) return fail(edit, "replaced since the run: left alone");
     edit.got = read_header(edit.fd, edit.as_read);
@@ -107,7 +109,7 @@ file_result undo_file(const undo_record& record, bool dry_run, bool sync) {
     edit.header_changed = edit.as_read == record.before ? 0 : ~0u;
     edit.result.changed = header_changes(edit.as_read, record.before, every_header_part) |
                           (edit.dated == record.date_before ? 0u : changed_file_date);
-    if (!dry_run && (edit.header_changed != 0 || edit.result.changed != 0)) write_file_edit(edit, sync);
+    if (!dry_run && (edit.header_changed != 0 || edit.result.changed != 0)) write_file_edit(edit, options.sync);
     close_file_edit(edit);
     return edit.result;
 }
@@ -158,7 +160,7 @@ int undo_run(const set_options& options) {
             log_kept = false;
             break;
         }
-        report_file(style, record.name.c_str(), undo_file(record, options.dry_run, options.sync), counts);
+        report_file(style, record.name.c_str(), undo_file(record, options), counts);
     }
     host_close(fd);
     end_report(style, counts);

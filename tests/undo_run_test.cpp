@@ -425,7 +425,7 @@ TEST_F(undo_test, an_undo_takes_no_other_edit_and_no_file_name) {
     ASSERT_EQ(set({"--undo-log", "undo.log", "--title", "T", "a.P2"}).status, 0);
     const file_image edited = image("a.P2");
     const std::string why = "tvsl-set: --undo takes its files and their edits from the log: no file name and no "
-                            "other option but --dry-run, --json and --sync\n";
+                            "other option but --dry-run, --json, --sync and --wait\n";
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--undo", "undo.log", "a.P2"}, {"--undo", "undo.log", "--title", "T"},
           {"--undo", "undo.log", "--file-date", "keep"}, {"--undo", "undo.log", "-r"},
