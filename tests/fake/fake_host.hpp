@@ -14,14 +14,16 @@ namespace fake_host {
 struct file_entry {
     std::string bytes;
     std::int64_t mtime = 0;
-    std::int32_t mtime_ns = 0;  // the nanoseconds of the date, for the calls that keep them
-    // The file's identity beside its device: a file saved anew under the
-    // name gets another one. 0: the name's own.
-    std::uint64_t inode = 0;
     bool regular = true;  // false: a FIFO or device, which no open keeps
     // A directory (not regular either): its entries are the files named
     // after it and a slash.
     bool directory = false;
+    // Last, so that the entries written {bytes, mtime, regular} keep their
+    // meaning: the nanoseconds of the date, for the calls that keep them,
+    // and the file's identity beside its device (a file saved anew under
+    // the name gets another one; 0: the name's own).
+    std::int32_t mtime_ns = 0;
+    std::uint64_t inode = 0;
 };
 
 struct world {
