@@ -29,6 +29,8 @@ struct world {
     std::set<std::string> held_elsewhere;
     // The host call, by its place in the log, that fails; -1 for none.
     long fail_call = -1;
+    // What the system says of that failure; empty: nothing.
+    std::string reason;
 
     // What the run did.
     std::string out;
