@@ -30,9 +30,9 @@ protected:
         std::istringstream in(read("trace.txt"));
         bool started = false;
         for (std::string line; std::getline(in, line);) {
-            // The first open of a name given (all of them relative), or the
+            // The first look at a name given (all of them relative), or the
             // first output, starts the part that is tvsl-set's own.
-            if (!started && ((line.starts_with("openat(AT_FDCWD, \"") && line[18] != '/') ||
+            if (!started && ((line.starts_with("newfstatat(AT_FDCWD, \"") && line[22] != '/') ||
                              line.starts_with("write(") || line.starts_with("exit_group")))
                 started = true;
             // Memory and the sanitizers' signal stack are no file's business;
@@ -63,6 +63,7 @@ void expect_calls(const std::vector<std::string>& calls, const std::vector<std::
 
 std::vector<std::string> one_edit(const std::string& name) {
     return {
+        "newfstatat(AT_FDCWD, \"" + name + "\", {st_mode=S_IFREG",
         "openat(AT_FDCWD, \"" + name + "\", O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #",
         "newfstatat(#, \"\", {st_mode=S_IFREG",
         "flock(#, LOCK_EX|LOCK_NB) = 0",
@@ -89,12 +90,13 @@ TEST_F(set_syscall_test, each_file_costs_one_descriptor_and_nothing_past_the_hea
     expected.push_back("write(1, \"tvsl-set: 3 files edited\\n\", 25) = 25");
     expected.push_back("exit_group(0)");
     ASSERT_FALSE(calls.empty());
-    const std::string fd = calls[0].substr(calls[0].rfind(' ') + 1);
+    ASSERT_GT(calls.size(), 1u);
+    const std::string fd = calls[1].substr(calls[1].rfind(' ') + 1);
     expect_calls(calls, expected, fd);
     for (std::size_t file = 0; file < 3 && calls.size() == expected.size(); ++file) {
-        EXPECT_NE(calls[file * 9 + 3].find(", 120) = 120"), std::string::npos) << calls[file * 9 + 3];
-        EXPECT_NE(calls[file * 9 + 5].find(", 120, 0) = 120"), std::string::npos) << calls[file * 9 + 5];
-        EXPECT_NE(calls[file * 9 + 6].find(", 120, 0) = 120"), std::string::npos) << calls[file * 9 + 6];
+        EXPECT_NE(calls[file * 10 + 4].find(", 120) = 120"), std::string::npos) << calls[file * 10 + 4];
+        EXPECT_NE(calls[file * 10 + 6].find(", 120, 0) = 120"), std::string::npos) << calls[file * 10 + 6];
+        EXPECT_NE(calls[file * 10 + 7].find(", 120, 0) = 120"), std::string::npos) << calls[file * 10 + 7];
     }
 }
 
@@ -107,6 +109,7 @@ TEST_F(set_syscall_test, the_copy_source_is_read_once_under_a_shared_lock_before
     const std::vector<std::string> calls = trace("--copy-from SRC.P2 A1.P2 A2.P2");
     EXPECT_EQ(status, 0);
     std::vector<std::string> expected = {
+        "newfstatat(AT_FDCWD, \"SRC.P2\", {st_mode=S_IFREG",
         "openat(AT_FDCWD, \"SRC.P2\", O_RDONLY|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #",
         "newfstatat(#, \"\", {st_mode=S_IFREG",
         "flock(#, LOCK_SH|LOCK_NB) = 0",
@@ -120,9 +123,10 @@ TEST_F(set_syscall_test, the_copy_source_is_read_once_under_a_shared_lock_before
     expected.push_back("write(1, ");
     expected.push_back("exit_group(0)");
     ASSERT_FALSE(calls.empty());
-    expect_calls(calls, expected, calls[0].substr(calls[0].rfind(' ') + 1));
-    if (calls.size() > 3) {
-        EXPECT_NE(calls[3].find(", 120) = 120"), std::string::npos) << calls[3];
+    ASSERT_GT(calls.size(), 1u);
+    expect_calls(calls, expected, calls[1].substr(calls[1].rfind(' ') + 1));
+    if (calls.size() > 4) {
+        EXPECT_NE(calls[4].find(", 120) = 120"), std::string::npos) << calls[4];
     }
 }
 
@@ -133,6 +137,7 @@ TEST_F(set_syscall_test, a_dry_run_writes_nothing_and_a_usage_error_opens_nothin
     ASSERT_FALSE(dry.empty());
     expect_calls(dry,
                  {
+                     "newfstatat(AT_FDCWD, \"A1.P2\", {st_mode=S_IFREG",
                      "openat(AT_FDCWD, \"A1.P2\", O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #",
                      "newfstatat(#, \"\", {st_mode=S_IFREG",
                      "flock(#, LOCK_SH|LOCK_NB) = 0",
@@ -142,7 +147,7 @@ TEST_F(set_syscall_test, a_dry_run_writes_nothing_and_a_usage_error_opens_nothin
                      "write(1, \"A1.P2: would change title",
                      "exit_group(0)",
                  },
-                 dry[0].substr(dry[0].rfind(' ') + 1));
+                 dry.size() > 1 ? dry[1].substr(dry[1].rfind(' ') + 1) : "");
     // Every option is checked before any file is opened.
     const std::vector<std::string> refused = trace("A1.P2 --title T --aspect 5:4");
     EXPECT_NE(status, 0);
@@ -150,7 +155,7 @@ TEST_F(set_syscall_test, a_dry_run_writes_nothing_and_a_usage_error_opens_nothin
     // A copy source that fails is looked at alone; the file is not opened.
     const std::vector<std::string> bad_source = trace("A1.P2 --copy-from NONE.P2 --title T");
     ASSERT_GE(bad_source.size(), 3u);
-    EXPECT_TRUE(bad_source[0].starts_with("openat(AT_FDCWD, \"NONE.P2\"")) << bad_source[0];
+    EXPECT_TRUE(bad_source[0].starts_with("newfstatat(AT_FDCWD, \"NONE.P2\"")) << bad_source[0];
     for (const std::string& call : bad_source) EXPECT_EQ(call.find("A1.P2"), std::string::npos) << call;
     EXPECT_TRUE(bad_source[bad_source.size() - 2].starts_with("write(2, \"tvsl-set: --copy-from NONE.P2: "));
     EXPECT_EQ(bad_source.back(), "exit_group(1) = ?");
