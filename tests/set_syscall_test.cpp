@@ -4,7 +4,14 @@
 // exactly 120, then dated through the same descriptor; nothing past the
 // header; the copy source read once before any file; no file opened at
 // all after a usage error, and standard input never read.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -159,6 +166,55 @@ TEST_F(set_syscall_test, a_dry_run_writes_nothing_and_a_usage_error_opens_nothin
     for (const std::string& call : bad_source) EXPECT_EQ(call.find("A1.P2"), std::string::npos) << call;
     EXPECT_TRUE(bad_source[bad_source.size() - 2].starts_with("write(2, \"tvsl-set: --copy-from NONE.P2: "));
     EXPECT_EQ(bad_source.back(), "exit_group(1) = ?");
+}
+
+// Nothing is opened before its kind is known. A FIFO whose writer waits
+// for a reader and a link to a device, each given by name to every
+// program, are looked at and never opened: the writer still waits after
+// all the runs, and no open of either name, or of the device, is traced.
+TEST_F(set_syscall_test, a_fifo_with_a_waiting_writer_and_a_link_to_a_device_are_never_opened) {
+    ASSERT_EQ(mkfifo(path("FIFO.P2").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/ptmx", path("DEV.P2"));
+    const std::string fifo = path("FIFO.P2");
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) _exit(open(fifo.c_str(), O_WRONLY) >= 0 ? 0 : 1);  // waits here for a reader
+    struct program_run {
+        std::string program;
+        std::string args;
+        int status;
+        std::string err;
+    };
+    const std::vector<program_run> runs = {
+        {TVSL_BINARY, "FIFO a", 255, ""},
+        {TVSL_BINARY, "DEV a", 255, ""},
+        {TVSL_BINARY, "DEV aC FIFO", 255, ""},
+        {TVSL_INFO_BINARY, "FIFO.P2 DEV.P2", 2,
+         "tvsl-info: FIFO.P2: not a regular file\ntvsl-info: DEV.P2: not a regular file\n"},
+        {TVSL_SET_BINARY, "--aspect 4:3 FIFO.P2 DEV.P2", 2,
+         "tvsl-set: FIFO.P2: not a regular file\ntvsl-set: DEV.P2: not a regular file\n"},
+        {TVSL_SET_BINARY, "--copy-from FIFO.P2 --aspect 4:3 DEV.P2", 1,
+         "tvsl-set: --copy-from FIFO.P2: not a regular file\n"},
+    };
+    for (const program_run& r : runs) {
+        const std::string command = "cd " + dir +
+                                    " && env -i LC_ALL=C TZ=UTC ASAN_OPTIONS=detect_leaks=0 timeout 20 strace -qq -f "
+                                    "-e trace=open,openat,openat2 -o trace.txt " +
+                                    r.program + " " + r.args + " >/dev/null 2>err.txt </dev/null; echo $? > status.txt";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(std::atoi(read("status.txt").c_str()), r.status) << r.args;
+        if (r.program != TVSL_BINARY) {
+            EXPECT_EQ(read("err.txt"), r.err) << r.args;
+        }
+        std::istringstream trace(read("trace.txt"));
+        for (std::string line; std::getline(trace, line);) {
+            for (const char* name : {"FIFO.P2", "DEV.P2", "/dev/ptmx", "/dev/pts"})
+                EXPECT_EQ(line.find(name), std::string::npos) << r.args << ": " << line;
+        }
+        EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), 0) << r.args << ": the FIFO was opened for reading";
+    }
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
 }
 
 }  // namespace
