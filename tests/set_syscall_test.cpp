@@ -37,9 +37,11 @@ protected:
         std::istringstream in(read("trace.txt"));
         bool started = false;
         for (std::string line; std::getline(in, line);) {
-            // The first look at a name given (all of them relative), or the
-            // first output, starts the part that is tvsl-set's own.
+            // The first look at a name given or the first open of one (all
+            // of them relative), or the first output, starts the part that
+            // is tvsl-set's own.
             if (!started && ((line.starts_with("newfstatat(AT_FDCWD, \"") && line[22] != '/') ||
+                             (line.starts_with("openat(AT_FDCWD, \"") && line[18] != '/') ||
                              line.starts_with("write(") || line.starts_with("exit_group")))
                 started = true;
             // Memory and the sanitizers' signal stack are no file's business;
@@ -166,6 +168,36 @@ TEST_F(set_syscall_test, a_dry_run_writes_nothing_and_a_usage_error_opens_nothin
     for (const std::string& call : bad_source) EXPECT_EQ(call.find("A1.P2"), std::string::npos) << call;
     EXPECT_TRUE(bad_source[bad_source.size() - 2].starts_with("write(2, \"tvsl-set: --copy-from NONE.P2: "));
     EXPECT_EQ(bad_source.back(), "exit_group(1) = ?");
+}
+
+// A walk's file is looked at, opened and checked again through the
+// directory that the walk holds open, by its entry alone, never through a
+// link: no path through the tree is ever looked up after the first name.
+TEST_F(set_syscall_test, a_walk_finds_each_file_through_the_directory_it_holds) {
+    write("tree/sub/a.P2", make_pic2({}));
+    const std::vector<std::string> calls = trace("-r --aspect 4:3 tree");
+    EXPECT_EQ(status, 0);
+    std::string directory;  // the descriptor of tree/sub
+    std::vector<std::string> of_file;
+    for (const std::string& call : calls) {
+        EXPECT_EQ(call.find("\"tree/"), std::string::npos) << call;
+        if (call.starts_with("openat(") && call.find("\"sub\"") != std::string::npos)
+            directory = call.substr(call.rfind(' ') + 1);
+        if (call.find("\"a.P2\"") != std::string::npos) of_file.push_back(call);
+    }
+    ASSERT_FALSE(directory.empty());
+    expect_calls(of_file,
+                 {
+                     "newfstatat(#, \"a.P2\", {st_mode=S_IFREG",
+                     "openat(#, \"a.P2\", O_RDWR|O_NOCTTY|O_NONBLOCK|O_NOFOLLOW|O_CLOEXEC) =",
+                     "newfstatat(#, \"a.P2\", {st_mode=S_IFREG",
+                 },
+                 directory);
+    for (const std::string& call : of_file) {
+        if (call.starts_with("newfstatat")) {
+            EXPECT_NE(call.find("AT_SYMLINK_NOFOLLOW"), std::string::npos) << call;
+        }
+    }
 }
 
 // Nothing is opened before its kind is known. A FIFO whose writer waits
