@@ -50,22 +50,13 @@ const char* lock_failure_text(lock_result result) {
     }
 }
 
-const char* open_failure_text(look_open result) {
-    switch (result) {
-        case look_open::missing: return "no such file";
-        case look_open::not_regular: return "not a regular file";
-        case look_open::denied: return "permission denied";
-        default: return "cannot be opened";
-    }
-}
-
-bool open_for_edit(const char* name, open_file_edit& edit) {
+bool open_for_edit(const file_place& place, const char* name, open_file_edit& edit) {
     // The name's storage is kept from file to file.
     std::string storage = std::move(edit.name);
     edit = open_file_edit{};
     edit.name = std::move(storage);
     edit.name.assign(name);
-    const look_open opened = host_open_regular_update(name, edit.fd);
+    const look_open opened = host_open_regular_update(place, edit.fd);
     if (opened != look_open::opened) {
         edit.fd = -1;
         fail(edit, open_failure_text(opened));
@@ -76,19 +67,19 @@ bool open_for_edit(const char* name, open_file_edit& edit) {
 
 // The steps from the lock to the plan, on a file open for reading and
 // writing; the lock goes with the descriptor's close.
-void plan_file_edit(open_file_edit& edit, const edit_plan& plan, bool dry_run, bool locked) {
+void plan_file_edit(open_file_edit& edit, const file_place& place, const edit_plan& plan, bool dry_run, bool locked) {
     const char* name = edit.name.c_str();
     if (!locked) {
         const lock_kind kind = dry_run ? lock_kind::shared : lock_kind::exclusive;
         if (const char* why = lock_failure_text(take_lock(edit.fd, kind, name, plan.wait_seconds))) return fail(edit, why);
     }
     edit.got = read_header(edit.fd, edit.as_read);
-    if (edit.got < 0) return fail(edit, "cannot be read");
+    if (edit.got < 0) return fail(edit, with_failure_reason("cannot be read"));
     if (!has_pic2_magic(edit.as_read)) return fail(edit, "not a Pic2 file");
     if (edit.got < static_cast<long>(header_size)) return fail(edit, "shorter than the 120-byte header");
     // Under the lock: another run's edit is either all in or not begun, so
     // the date taken here is the one that goes with the header read.
-    if (!host_name_leads_to(name, edit.fd, edit.dated)) return fail(edit, "the file has changed");
+    if (!host_name_leads_to(place, edit.fd, edit.dated)) return fail(edit, "the file has changed");
 
     edit.block = edit.as_read;
     if (!apply_edit_plan(plan, edit.block, edit.dated.seconds)) return fail(edit, "its date does not fit in the time stamp");
@@ -121,8 +112,8 @@ void write_file_edit(open_file_edit& edit, bool sync) {
     }
     // Through the descriptor that wrote: the date can only go to that file.
     if (!host_set_file_time(fd, edit.new_date)) {
-        return fail(edit, edit.written ? "the header is written, but the file's date could not be set"
-                                       : "the file's date could not be set");
+        return fail(edit, with_failure_reason(edit.written ? "the header is written, but the file's date could not be set"
+                                                           : "the file's date could not be set"));
     }
     if (sync && !host_flush(fd)) return fail(edit, "the file's date is set, but it could not be flushed to the disk");
 }
@@ -137,10 +128,10 @@ void close_file_edit(open_file_edit& edit) {
     edit.fd = -1;
 }
 
-file_result edit_file(const char* name, const edit_plan& plan, bool dry_run, bool sync) {
+file_result edit_file(const file_place& place, const char* name, const edit_plan& plan, bool dry_run, bool sync) {
     static open_file_edit edit;
-    if (!open_for_edit(name, edit)) return edit.result;
-    plan_file_edit(edit, plan, dry_run);
+    if (!open_for_edit(place, name, edit)) return edit.result;
+    plan_file_edit(edit, place, plan, dry_run);
     if (waits_for_write(edit, dry_run)) write_file_edit(edit, sync);
     close_file_edit(edit);
     return edit.result;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "header/p2_walk.hpp"
 #include "platform/durable_files.hpp"
 #include "platform/host.hpp"
 #include "set/edit_plan.hpp"
@@ -15,11 +16,11 @@ struct file_result {
     unsigned changed = 0;         // changed_part bits: what changed, or would
 };
 
-// Edits the file `name` as the plan says; with `dry_run` finds out what
-// would change and writes nothing. A file that needs no change is not
-// written. With `sync` the header and the date are on the disk before it
-// returns.
-file_result edit_file(const char* name, const edit_plan& plan, bool dry_run, bool sync);
+// Edits the file at `place`, shown as `name`, as the plan says; with
+// `dry_run` finds out what would change and writes nothing. A file that
+// needs no change is not written. With `sync` the header and the date are
+// on the disk before it returns.
+file_result edit_file(const file_place& place, const char* name, const edit_plan& plan, bool dry_run, bool sync);
 
 // The same in steps, for a batch that records each file before it writes
 // it: the file opened, then read and its edit planned under the lock, then
@@ -37,12 +38,13 @@ struct open_file_edit {
     file_time new_date;
     unsigned header_changed = 0;
 };
-// Opens the file; false, with the reason in `edit.result`, when it cannot
-// be opened as a regular file.
-bool open_for_edit(const char* name, open_file_edit& edit);
+// Opens the file at `place`, shown as `name`; false, with the reason in
+// `edit.result`, when it cannot be opened as a regular file.
+bool open_for_edit(const file_place& place, const char* name, open_file_edit& edit);
 // Locks (shared for a dry run; unless `locked` says that the caller has)
-// and reads the file and plans its edit.
-void plan_file_edit(open_file_edit& edit, const edit_plan& plan, bool dry_run, bool locked = false);
+// and reads the file and plans its edit; `place` is where it was opened.
+void plan_file_edit(open_file_edit& edit, const file_place& place, const edit_plan& plan, bool dry_run,
+                    bool locked = false);
 // True when the planned edit is to be written: the file is still open.
 bool waits_for_write(const open_file_edit& edit, bool dry_run);
 // Writes the header (when it changes) and the date, then closes the file.
@@ -50,9 +52,6 @@ void write_file_edit(open_file_edit& edit, bool sync);
 // Closes the file, after a write or without one; a failed close after a
 // write is the file's failure.
 void close_file_edit(open_file_edit& edit);
-
-// Why a file could not be opened, as a failure line says it.
-const char* open_failure_text(look_open result);
 
 // Takes the lock on the file `name` open as `fd`; while another program
 // holds it, says so in one line on standard error and waits for it, at

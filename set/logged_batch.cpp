@@ -20,6 +20,7 @@ struct undo_log {
 undo_log the_log;
 
 std::array<open_file_edit, group_limit> group;
+std::array<std::string, group_limit> reasons;  // the failures' texts, kept
 std::size_t group_size = 0;
 
 void say(const std::string& what) {
@@ -117,15 +118,27 @@ int start_undo_log(const std::string& name) {
     return 0;
 }
 
-void log_and_edit(const char* name, const char* why, const edit_plan& plan, const report_style& style, bool sync,
-                  run_counts& counts) {
+namespace {
+
+// A reason the host gave lasts only until the next failure: the group's
+// entry keeps its own copy until it is reported.
+void keep_reason(open_file_edit& edit, std::string& kept) {
+    if (edit.result.error == nullptr) return;
+    kept.assign(edit.result.error);
+    edit.result.error = kept.c_str();
+}
+
+}  // namespace
+
+void log_and_edit(const file_place& place, const char* name, const char* why, const edit_plan& plan,
+                  const report_style& style, bool sync, run_counts& counts) {
     if (the_log.failed) return;
     static open_file_edit incoming;
     if (why != nullptr) {
         incoming.name.assign(name);
         incoming.fd = -1;
         incoming.result = file_result{why, 0};
-    } else if (open_for_edit(name, incoming)) {
+    } else if (open_for_edit(place, name, incoming)) {
         bool locked = false;
         if (!host_file_identity(incoming.fd, incoming.identity)) {
             incoming.result = file_result{"cannot be opened", 0};
@@ -146,9 +159,10 @@ void log_and_edit(const char* name, const char* why, const edit_plan& plan, cons
             locked = tried == lock_result::taken;
             if (tried == lock_result::failed) incoming.result = file_result{"cannot be locked", 0};
         }
-        if (incoming.result.error == nullptr) plan_file_edit(incoming, plan, style.dry_run, locked);
+        if (incoming.result.error == nullptr) plan_file_edit(incoming, place, plan, style.dry_run, locked);
     }
     std::swap(group[group_size], incoming);
+    keep_reason(group[group_size], reasons[group_size]);
     if (++group_size == group_limit || the_log.failed) end_group(style, sync, counts);
 }
 

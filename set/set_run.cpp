@@ -55,24 +55,28 @@ int tvsl_set_main(int argc, char** argv) {
     const report_style style{options.json, options.dry_run};
     run_counts counts;
     begin_report(style);
-    const auto take = [&](const char* name, const char* why) {
-        if (logged) return log_and_edit(name, why, plan, style, options.sync, counts);
-        report_file(style, name, why != nullptr ? file_result{why, 0} : edit_file(name, plan, options.dry_run, options.sync),
-                    counts);
+    const auto take = [&](const file_place& place, const char* name, const char* why) {
+        if (logged) return log_and_edit(place, name, why, plan, style, options.sync, counts);
+        const file_result result =
+            why != nullptr ? file_result{why, 0} : edit_file(place, name, plan, options.dry_run, options.sync);
+        report_file(style, name, result, counts);
     };
     set_name_walk walk;
     std::string given_name;
     while (const char* given = next_set_file_name(argc, argv, walk)) {
         if (logged && undo_log_failed()) break;
         if (!options.recursive) {
-            take(given, nullptr);
+            take(file_place{host_working_directory, given}, given, nullptr);
             continue;
         }
         // A directory named stands for the Pic2 files below it; each is
-        // opened and checked as a name given would be. One that could not
-        // be read is a failure beside them.
+        // opened from its directory as the walk holds it, and checked as a
+        // name given would be. One that could not be read is a failure
+        // beside them.
         given_name.assign(given);
-        walk_p2_files(given_name, true, [&](const std::string& name, const char* why) { take(name.c_str(), why); });
+        walk_p2_files(given_name, true, [&](const std::string& name, const file_place& place, const char* why) {
+            take(place, name.c_str(), why);
+        });
     }
     const bool log_kept = !logged || end_undo_log(style, options.sync, counts);
     end_report(style, counts);

@@ -90,14 +90,14 @@ file_result undo_file(const undo_record& record, const set_options& options) {
     const bool dry_run = options.dry_run;
     static open_file_edit edit;
     const char* name = record.name.c_str();
-    if (!open_for_edit(name, edit)) return edit.result;
+    if (!open_for_edit(file_place{host_working_directory, name}, name, edit)) return edit.result;
     const lock_kind kind = dry_run ? lock_kind::shared : lock_kind::exclusive;
     if (const char* why = lock_failure_text(take_lock(edit.fd, kind, name, options.wait_seconds))) return fail(edit, why);
     if (!host_file_identity(edit.fd, edit.identity)) return fail(edit, "cannot be opened");
     if (!(edit.identity == record.identity)) return fail(edit, "replaced since the run: left alone");
     edit.got = read_header(edit.fd, edit.as_read);
-    if (edit.got < 0) return fail(edit, "cannot be read");
-    if (!host_name_leads_to(name, edit.fd, edit.dated)) return fail(edit, "the file has changed");
+    if (edit.got < 0) return fail(edit, with_failure_reason("cannot be read"));
+    if (!host_name_leads_to(file_place{host_working_directory, name}, edit.fd, edit.dated)) return fail(edit, "the file has changed");
     const bool whole = edit.got == static_cast<long>(header_size);
     // The header the run wrote, or the one it found: a run stopped between
     // its record and its write left the file as it was but for nothing.
