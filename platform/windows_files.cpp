@@ -13,13 +13,14 @@
 
 namespace {
 
-// A run holds few files at once (a logged batch up to 64, its log and a
-// copy source); a descriptor is a place in this table.
-HANDLE open_handles[72] = {};
+// A run holds few files at once: a logged batch up to 64, its log, a copy
+// source, and a folder for each level a walk is down; a descriptor is a
+// place in this table.
+HANDLE open_handles[256] = {};
 // The lock each descriptor holds: Windows refuses a second lock on a range
 // that the same handle has locked, so asking again is answered here.
 enum class held_lock { none, shared, exclusive };
-held_lock held_locks[72] = {};
+held_lock held_locks[256] = {};
 
 int keep_handle(HANDLE handle) {
     if (handle == INVALID_HANDLE_VALUE) return -1;
