@@ -93,6 +93,16 @@ std::string converted(const std::string& text) {
     return out;
 }
 
+// The source's name as a string literal, for the #line that names it.
+std::string quoted(const std::string& name) {
+    std::string literal = "\"";
+    for (const char c : name) {
+        if (c == '\\' || c == '"') literal.push_back('\\');
+        literal.push_back(c);
+    }
+    return literal + "\"";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,11 +116,14 @@ int main(int argc, char** argv) {
     std::ostringstream text;
     text << in.rdbuf();
 
+    // Converted before the output is opened, so that a failure leaves no
+    // output that a later build would take as done.
+    const std::string shift_jis = converted(text.str());
     std::ofstream out(argv[2], std::ios::binary);
     // Errors and warnings name the lines of the source, which this keeps.
     out << "// Generated from " << source_name << " by generate/shift_jis_texts.cpp.\n"
-        << "#line 1 \"" << source_name << "\"\n"
-        << converted(text.str());
+        << "#line 1 " << quoted(source_name) << "\n"
+        << shift_jis;
     out.close();
     if (!out) die(0, "cannot write the output");
     return 0;
