@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/support.hpp"
+#include "tvsl_version.hpp"
 
 namespace tvsl_test {
 namespace {
@@ -129,7 +130,7 @@ TEST_F(undo_test, a_logged_batch_taken_back_is_every_header_and_date_as_before) 
     const std::string parsed = parsed_log("undo.log");
     const std::vector<std::string> objects = log_lines(parsed);
     ASSERT_EQ(objects.size(), 5u) << parsed;
-    EXPECT_TRUE(objects[0].starts_with("format=\"tvsl-set undo log\" version=1 program=\"tvsl-set 1.1\" directory=\"" +
+    EXPECT_TRUE(objects[0].starts_with("format=\"tvsl-set undo log\" version=1 program=\"tvsl-set " TVSL_VERSION "\" directory=\"" +
                                        dir + "\" time=\"20"))
         << objects[0];
     struct stat one {};
