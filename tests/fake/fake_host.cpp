@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "driver/run.hpp"
+#include "tvsl/run.hpp"
 #include "platform/codepage.hpp"
 #include "platform/host.hpp"
 

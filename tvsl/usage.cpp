@@ -1,4 +1,4 @@
-#include "driver/usage.hpp"
+#include "tvsl/usage.hpp"
 
 #include "console/console.hpp"
 #include "console/texts.hpp"

@@ -1,11 +1,11 @@
-#include "driver/run.hpp"
+#include "tvsl/run.hpp"
 
 #include <string>
 
 #include "console/console.hpp"
 #include "console/texts.hpp"
-#include "driver/command_line.hpp"
-#include "driver/usage.hpp"
+#include "tvsl/command_line.hpp"
+#include "tvsl/usage.hpp"
 #include "header/block.hpp"
 #include "header/edits.hpp"
 #include "header/file_date.hpp"

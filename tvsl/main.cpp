@@ -1,7 +1,7 @@
 // tvsl's entry point. On Windows the command line arrives as UTF-16 and is
 // handed on as UTF-8, so that names in any script reach the wide file calls
 // whole, whatever the system's code page.
-#include "driver/run.hpp"
+#include "tvsl/run.hpp"
 
 #ifdef _WIN32
 #include "platform/windows_encoding.hpp"
