@@ -55,10 +55,6 @@ bool has_pic2_magic(const pic2_header& block);
 // gave, and starts with the magic. A shorter file is no Pic2 file, however
 // it starts: writing the block back would make it grow.
 bool is_pic2_block(const pic2_header& block, long count_read);
-// Ends the run with the not-Pic2 failure unless is_pic2_block.
-void require_pic2_block(const pic2_header& block, long count_read);
-// Closes a file; a failure ends the run.
-void close_or_end_run(int fd);
 // Writes the block at the file's start; the count of bytes written.
 long write_header(int fd, const pic2_header& block);
 

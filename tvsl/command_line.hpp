@@ -1,6 +1,6 @@
 #pragma once
 
-#include "header/edits.hpp"
+#include "tvsl/edits.hpp"
 
 // Letters set their flags; any other byte is passed over. Among the special
 // letters the last one wins.

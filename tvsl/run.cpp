@@ -7,11 +7,13 @@
 #include "tvsl/command_line.hpp"
 #include "tvsl/usage.hpp"
 #include "header/block.hpp"
-#include "header/edits.hpp"
-#include "header/file_date.hpp"
-#include "header/file_guard.hpp"
+#include "tvsl/edits.hpp"
+#include "tvsl/block_steps.hpp"
+#include "tvsl/copy_source.hpp"
+#include "tvsl/file_date.hpp"
+#include "tvsl/file_guard.hpp"
 #include "header/p2_name.hpp"
-#include "header/stamp_phase.hpp"
+#include "tvsl/stamp_phase.hpp"
 #include "platform/host.hpp"
 
 namespace {

@@ -1,8 +1,9 @@
-#include "header/file_date.hpp"
+#include "tvsl/file_date.hpp"
 
 #include "console/console.hpp"
 #include "console/texts.hpp"
-#include "header/file_guard.hpp"
+#include "tvsl/block_steps.hpp"
+#include "tvsl/file_guard.hpp"
 #include "platform/host.hpp"
 #include "timestamp/dos_stamp.hpp"
 

@@ -1,8 +1,8 @@
-#include "header/stamp_phase.hpp"
+#include "tvsl/stamp_phase.hpp"
 
 #include "console/console.hpp"
 #include "console/texts.hpp"
-#include "header/file_date.hpp"
+#include "tvsl/file_date.hpp"
 
 bool update_header_stamp(const stamp_rule& rule, pic2_header& block, const std::string& target_name) {
     calendar_time file_date;

@@ -1,4 +1,4 @@
-#include "header/file_guard.hpp"
+#include "tvsl/file_guard.hpp"
 
 #include "console/console.hpp"
 #include "console/texts.hpp"

@@ -1,4 +1,4 @@
-#include "header/stamp_phase.hpp"
+#include "tvsl/stamp_phase.hpp"
 
 #include <gtest/gtest.h>
 
