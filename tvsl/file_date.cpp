@@ -6,6 +6,7 @@
 #include "tvsl/file_guard.hpp"
 #include "platform/host.hpp"
 #include "timestamp/dos_stamp.hpp"
+#include "tvsl/run_end.hpp"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "console/console.hpp"
 #include "console/texts.hpp"
+#include "tvsl/run_end.hpp"
 
 void lock_or_end_run(int fd, lock_kind kind) {
     lock_result result = host_try_lock(fd, kind);

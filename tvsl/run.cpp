@@ -4,122 +4,134 @@
 
 #include "console/console.hpp"
 #include "console/texts.hpp"
-#include "tvsl/command_line.hpp"
-#include "tvsl/usage.hpp"
 #include "header/block.hpp"
-#include "tvsl/edits.hpp"
+#include "header/p2_name.hpp"
+#include "platform/host.hpp"
 #include "tvsl/block_steps.hpp"
+#include "tvsl/command_line.hpp"
 #include "tvsl/copy_source.hpp"
+#include "tvsl/edits.hpp"
 #include "tvsl/file_date.hpp"
 #include "tvsl/file_guard.hpp"
-#include "header/p2_name.hpp"
+#include "tvsl/run_end.hpp"
 #include "tvsl/stamp_phase.hpp"
-#include "platform/host.hpp"
+#include "tvsl/usage.hpp"
 
 namespace {
 
 // The run's state, alive for the whole run.
-edit_request request;
-std::string target_name;
-std::string third;
-pic2_header target_block;
-pic2_header source_block;
-// The target's first bytes as they were read, to know before the write
-// that nobody changed them meanwhile.
-pic2_header target_as_read;
-long target_count_read = -1;
+struct run_state {
+    edit_request request;
+    std::string target_name;
+    std::string third;
+    // The target opened for reading, kept to the end of the run: it holds
+    // the run's lock. Negative when the name leads to no regular file.
+    int input = -1;
+    pic2_header target_block{};
+    pic2_header source_block{};
+    // The target's first bytes as they were read, to know before the write
+    // that nobody changed them meanwhile.
+    pic2_header target_as_read{};
+    long target_count_read = -1;
+};
 
-}  // namespace
+// The target, with the extension P2, opened for reading. A name that leads
+// to no regular file gives no descriptor, nothing is read from it, and it
+// fails the magic test later.
+void open_target(run_state& run, const char* given) {
+    run.target_name = make_p2_name(given, "P2");
+    run.input = host_open_read_any_case(run.target_name);
+    if (run.input == host_cannot_open) show_usage();
+}
 
-void tvsl_main(int argc, char** argv) {
-    host_start();
-    request = edit_request{};
-    third.clear();
-    target_block.fill(0);
-    source_block.fill(0);
-    target_as_read.fill(0);
-    target_count_read = -1;
-
-    // 1. The banner.
-    print_line(text_banner);
-
-    // 2. Nothing to work on.
-    if (argc < 2) show_usage();
-
-    // 3. The target, with the extension P2, opened for reading. This
-    // descriptor is kept to the end of the run: it holds the run's lock.
-    // A name that leads to no regular file gives no descriptor, nothing is
-    // read from it, and it fails the magic test below.
-    target_name = make_p2_name(argv[1], "P2");
-    const int input = host_open_read_any_case(target_name);
-    if (input == host_cannot_open) show_usage();
-
-    // 4. The file line.
+void print_file_line(const std::string& name) {
     print_bare(text_file_label);
-    print_name_line(target_name);
+    print_name_line(name);
     print_bare(text_after_file_line);
+}
 
-    // 5. The option letters.
-    if (argc > 2) request = parse_option_letters(argv[2]);
-    if (argc > 3) third = argv[3];
+// The option letters and [3rd]; a special edit needs [3rd].
+void read_request(run_state& run, int argc, char** argv) {
+    if (argc > 2) run.request = parse_option_letters(argv[2]);
+    if (argc > 3) run.third = argv[3];
+    if (run.request.special_mode != special_edit::SPECIAL_NONE && argc < 4) show_usage();
+}
 
-    // 6. A special edit needs [3rd].
-    if (request.special_mode != special_edit::SPECIAL_NONE && argc < 4) show_usage();
-
-    // 7. The copy source is read, under its own shared lock, and tested
-    // before the target is locked, so a run never waits for one lock while
-    // it holds another (two runs copying each other's headers would wait
-    // for each other for ever).
-    if (request.special_mode == special_edit::SPECIAL_COPY_HEADER) load_source_header(third, source_block, input);
-
-    // 8. The target's header block, read under the run's exclusive lock,
-    // which other runs wait for until this one has set the file's date.
-    if (input >= 0) {
-        lock_or_end_run(input, lock_kind::exclusive);
-        target_count_read = read_header(input, target_block);
-        target_as_read = target_block;
+// The target's header block, read under the run's exclusive lock, which
+// other runs wait for until this one has set the file's date. A file too
+// short to hold the block fails here too.
+void read_target_header(run_state& run) {
+    if (run.input >= 0) {
+        lock_or_end_run(run.input, lock_kind::exclusive);
+        run.target_count_read = read_header(run.input, run.target_block);
+        run.target_as_read = run.target_block;
     }
+    require_pic2_block(run.target_block, run.target_count_read);
+}
 
-    // 9. A file too short to hold the block fails here too.
-    require_pic2_block(target_block, target_count_read);
-
-    // 10. The special edit.
-    if (request.special_mode != special_edit::SPECIAL_NONE) apply_special_edit(request, third, target_block, source_block);
-
-    // 11. The header time stamp. When D cannot read the file's date and
-    // time the other edits still go in, but the run does not end as fine.
-    const bool stamp_decided = update_header_stamp(stamp_rule_of(request), target_block, target_name);
-
-    // 12. The plain edits, which win over the special edit.
-    apply_plain_edits(request, target_block);
-
-    // 13.
+// The special edit, the header time stamp, then the plain edits, which win
+// over the special edit. False when D cannot read the file's date and
+// time: the other edits still go in, but the run does not end as fine.
+bool apply_edits(run_state& run) {
+    if (run.request.special_mode != special_edit::SPECIAL_NONE) {
+        apply_special_edit(run.request, run.third, run.target_block, run.source_block);
+    }
+    const bool stamp_decided = update_header_stamp(stamp_rule_of(run.request), run.target_block, run.target_name);
+    apply_plain_edits(run.request, run.target_block);
     print_bare(text_edits_done);
+    return stamp_decided;
+}
 
-    // 14. Reopened for update; a failure here leaves the file untouched.
-    const int output = host_open_update(target_name.c_str());
+// Reopened for update, the block goes back at the file's start; a failure
+// to open leaves the file untouched.
+void write_target_header(const run_state& run) {
+    const int output = host_open_update(run.target_name.c_str());
     if (output == host_cannot_open) fail(text_fail_update_open);
     // The old header must not go into a file that another program saved
     // under the name, or wrote into, since the read.
-    if (!still_the_file_read(output, input, target_as_read, target_count_read)) {
+    if (!still_the_file_read(output, run.input, run.target_as_read, run.target_count_read)) {
         if (output >= 0) host_close(output);
         end_file_changed();
     }
-
-    // 15, 16. The block back at the file's start. A short write, or an
-    // error that only the close reports, fails the run.
-    const bool written = write_header(output, target_block) == static_cast<long>(header_size);
+    // A short write, or an error that only the close reports, fails the run.
+    const bool written = write_header(output, run.target_block) == static_cast<long>(header_size);
     const bool closed = host_close(output);
     if (!written || !closed) fail(text_fail_writing);
+}
 
-    // 17. The file's DOS date and time from the header's time stamp.
-    set_dos_stamp(target_name, target_block, input);
-
+int run_tvsl(int argc, char** argv) {
+    run_state run;
+    print_line(text_banner);
+    if (argc < 2) show_usage();
+    open_target(run, argv[1]);
+    print_file_line(run.target_name);
+    read_request(run, argc, argv);
+    // The copy source is read, under its own shared lock, and tested
+    // before the target is locked, so a run never waits for one lock while
+    // it holds another (two runs copying each other's headers would wait
+    // for each other for ever).
+    if (run.request.special_mode == special_edit::SPECIAL_COPY_HEADER) {
+        load_source_header(run.third, run.source_block, run.input);
+    }
+    read_target_header(run);
+    const bool stamp_decided = apply_edits(run);
+    write_target_header(run);
+    // The file's DOS date and time from the header's time stamp.
+    set_dos_stamp(run.target_name, run.target_block, run.input);
     // The lock goes with the kept descriptor.
-    close_or_end_run(input);
-
-    // 18.
-    if (!stamp_decided) end_run(255);
+    close_or_end_run(run.input);
+    if (!stamp_decided) return 255;
     print_line(text_fine);
-    end_run(0);
+    return 0;
+}
+
+}  // namespace
+
+int tvsl_main(int argc, char** argv) {
+    host_start();
+    try {
+        return run_tvsl(argc, argv);
+    } catch (const run_end& ended) {
+        return ended.status;
+    }
 }

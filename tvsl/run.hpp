@@ -1,4 +1,4 @@
 #pragma once
 
-// One run of the tool over one file; ends the process with its exit status.
-[[noreturn]] void tvsl_main(int argc, char** argv);
+// One run of the tool over one file; its exit status.
+int tvsl_main(int argc, char** argv);

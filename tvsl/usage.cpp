@@ -3,6 +3,7 @@
 #include "console/console.hpp"
 #include "console/texts.hpp"
 #include "platform/host.hpp"
+#include "tvsl/run_end.hpp"
 
 namespace {
 

@@ -97,7 +97,7 @@ int run(const std::vector<std::string>& args) {
     for (std::string& a : storage) argv.push_back(a.data());
     argv.push_back(nullptr);
     try {
-        tvsl_main(static_cast<int>(storage.size()), argv.data());
+        return tvsl_main(static_cast<int>(storage.size()), argv.data());
     } catch (const run_ended& ended) {
         return ended.status;
     }
