@@ -2,18 +2,18 @@
 // read of at most 120 bytes each and nothing written.
 #include "info/info_run.hpp"
 
-#include <cstring>
 #include <string>
 
+#include "batch/command_line.hpp"
+#include "batch/open_failure.hpp"
+#include "batch/output.hpp"
+#include "console/console.hpp"
 #include "header/p2_name.hpp"
 #include "header/p2_walk.hpp"
 #include "info/file_look.hpp"
 #include "info/options.hpp"
 #include "info/reports.hpp"
-#include "console/console.hpp"
-#include "console/shown_text.hpp"
 #include "platform/host.hpp"
-#include "tvsl_version.hpp"
 
 namespace {
 
@@ -21,15 +21,6 @@ namespace {
 // once they have grown.
 file_look look;
 std::string text;
-
-const char* failure_text(look_open result) {
-    switch (result) {
-        case look_open::missing: return "no such file";
-        case look_open::not_regular: return "not a regular file";
-        case look_open::denied: return "permission denied";
-        default: return "cannot be opened";
-    }
-}
 
 // A name that exists is used as given; otherwise tvsl's own rule.
 look_open open_named(const char* given, int& fd) {
@@ -53,7 +44,7 @@ look_open open_found(const std::string& found, int& fd) {
 const char* take_look(const std::string& name, bool given) {
     int fd = -1;
     const look_open opened = given ? open_named(name.c_str(), fd) : open_found(name, fd);
-    if (opened != look_open::opened) return failure_text(opened);
+    if (opened != look_open::opened) return open_failure_text(opened);
     look.block.fill(0);
     const long got = host_read(fd, look.block.data(), look.block.size());
     // Nothing was written and the bytes are in: a failed close loses nothing.
@@ -63,16 +54,6 @@ const char* take_look(const std::string& name, bool given) {
     if (!has_pic2_magic(look.block)) return "not a Pic2 file";
     return nullptr;
 }
-
-void report_failure(const char* why) {
-    text.assign("tvsl-info: ");
-    append_shown_text(look.name, host_console_character, text);
-    text.append(": ");
-    text.append(why);
-    host_error_line(text.data(), text.size());
-}
-
-void print(const char* literal) { host_console_raw(literal, std::strlen(literal)); }
 
 void show_text(bool first) {
     text.clear();
@@ -102,7 +83,7 @@ void show_file(const std::string& name, bool given, const char* why, run_state& 
         look.name = name;
     }
     if (why != nullptr) {
-        report_failure(why);
+        report_error("tvsl-info", look.name, why);
         run.status = 2;
     }
     if (run.json) {
@@ -125,19 +106,7 @@ void show_file(const std::string& name, bool given, const char* why, run_state& 
 int tvsl_info_main(int argc, char** argv) {
     host_start();
     const info_options options = parse_info_options(argc, argv);
-    switch (options.action) {
-        case info_action::usage_error:
-            host_error_line(options.problem.data(), options.problem.size());
-            return 1;
-        case info_action::help:
-            print(info_usage);
-            return status_after_output("tvsl-info", 0);
-        case info_action::version:
-            print("tvsl-info " TVSL_VERSION "\n");
-            return status_after_output("tvsl-info", 0);
-        case info_action::show:
-            break;
-    }
+    if (const auto status = status_before_files("tvsl-info", options, info_usage)) return *status;
     run_state run;
     run.json = options.json;
     if (options.json) print("[\n");

@@ -1,8 +1,8 @@
 #include "info/reports.hpp"
 
-#include <charconv>
 #include <cstdint>
 
+#include "batch/output.hpp"
 #include "console/shown_text.hpp"
 #include "platform/host.hpp"
 #include "timestamp/dos_stamp.hpp"
@@ -26,12 +26,6 @@ const text_field text_fields[] = {
 
 // The JSON object keeps this order of the text fields.
 const text_field* const json_text_order[] = {&text_fields[0], &text_fields[2], &text_fields[1], &text_fields[3]};
-
-void append_number(std::uint64_t value, std::string& out) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
 
 std::uint16_t u16_at(const file_look& look, std::size_t offset) { return get_u16(look.block, offset); }
 
@@ -86,18 +80,6 @@ void append_json_text(const file_look& look, const text_field& field, std::strin
     out.append(field.key);
     out.append("_hex\": \"");
     append_hex({reinterpret_cast<const char*>(look.block.data() + field.offset), field.width}, out);
-    out.push_back('"');
-}
-
-// A name that is not UTF-8 loses bytes in a JSON string; its bytes in hex
-// beside it still tell it from any other and find the file again.
-void append_json_name(const std::string& name, std::string& out) {
-    out.append("{\"file\": \"");
-    append_json_from_utf8(name, out);
-    out.push_back('"');
-    if (is_utf8(name)) return;
-    out.append(", \"file_hex\": \"");
-    append_hex(name, out);
     out.push_back('"');
 }
 

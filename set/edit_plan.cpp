@@ -2,10 +2,11 @@
 
 #include <cstring>
 
+#include "batch/open_failure.hpp"
 #include "console/shown_text.hpp"
 #include "header/fields.hpp"
 #include "platform/host.hpp"
-#include "set/file_edit.hpp"
+#include "set/lock_wait.hpp"
 #include "timestamp/dos_stamp.hpp"
 #include "timestamp/stamp_rule.hpp"
 

@@ -1,9 +1,8 @@
 #include "set/file_edit.hpp"
 
-#include <string>
-
-#include "console/shown_text.hpp"
+#include "batch/open_failure.hpp"
 #include "header/block.hpp"
+#include "set/lock_wait.hpp"
 #include "timestamp/dos_stamp.hpp"
 
 namespace {
@@ -70,26 +69,6 @@ open_edit edit_open_file(int fd, const char* name, const edit_plan& plan, bool d
 }
 
 }  // namespace
-
-bool take_lock(int fd, lock_kind kind, const char* name) {
-    const lock_result tried = host_try_lock(fd, kind);
-    if (tried != lock_result::busy) return tried == lock_result::taken;
-    // A wait with nothing said would look like a hang.
-    std::string line = "tvsl-set: ";
-    append_shown_text(name, host_console_character, line);
-    line += ": another program is using the file; waiting until it is done";
-    host_error_line(line.data(), line.size());
-    return host_wait_lock(fd, kind);
-}
-
-const char* open_failure_text(look_open result) {
-    switch (result) {
-        case look_open::missing: return "no such file";
-        case look_open::not_regular: return "not a regular file";
-        case look_open::denied: return "permission denied";
-        default: return "cannot be opened";
-    }
-}
 
 file_result edit_file(const char* name, const edit_plan& plan, bool dry_run) {
     int fd = -1;

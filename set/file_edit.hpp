@@ -16,11 +16,3 @@ struct file_result {
 // would change and writes nothing. A file that needs no change is not
 // written.
 file_result edit_file(const char* name, const edit_plan& plan, bool dry_run);
-
-// Why a file could not be opened, as a failure line says it.
-const char* open_failure_text(look_open result);
-
-// Takes the lock on the file `name` open as `fd`; while another program
-// holds it, says so in one line on standard error and waits. False when
-// the lock cannot be had.
-bool take_lock(int fd, lock_kind kind, const char* name);
