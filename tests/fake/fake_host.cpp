@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "tvsl/run.hpp"
-#include "platform/codepage.hpp"
+#include "codepage/codepage.hpp"
 #include "platform/host.hpp"
 
 namespace fake_host {

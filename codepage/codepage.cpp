@@ -1,8 +1,8 @@
 // Shift-JIS (code page 932) and UTF-8 without the host's help. The code page
-// tables are generated at build time from glibc's CP932 (generate/), so the
-// program decodes and encodes exactly as glibc's converter does, including
+// tables are generated at build time from glibc's CP932 (cp932_tables.cpp
+// beside this file), so the program decodes and encodes exactly as glibc's converter does, including
 // which of two codes for the same character is chosen.
-#include "platform/codepage.hpp"
+#include "codepage/codepage.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The built-in conversion against the host's own: glibc's iconv (CP932 and
 // UTF-8) is the reference for every code of the code page and every Unicode
 // scalar value.
-#include "platform/codepage.hpp"
+#include "codepage/codepage.hpp"
 
 #include <iconv.h>
 

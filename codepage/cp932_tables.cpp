@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     std::FILE* out = std::fopen(argv[1], "w");
     if (out == nullptr) die("cannot create the output file", 0);
     std::fprintf(out,
-                 "// Generated at build time by generate/cp932_tables.cpp from the build machine's\n"
+                 "// Generated at build time by codepage/cp932_tables.cpp from the build machine's\n"
                  "// iconv (glibc's CP932). Not to be edited.\n\n");
     std::fprintf(out, "constexpr char16_t cp932_no_character = 0x%X;\n", no_character);
     std::fprintf(out, "constexpr unsigned char cp932_not_a_lead_byte = 0x%X;\n", not_a_lead_byte);
