@@ -16,7 +16,7 @@ bool has_pic2_magic(const pic2_header& block) {
 }
 
 bool is_pic2_block(const pic2_header& block, long count_read) {
-    return count_read == static_cast<long>(header_size) && has_pic2_magic(block);
+    return count_read == static_cast<long>(header_block_size) && has_pic2_magic(block);
 }
 
 long write_header(int fd, const pic2_header& block) {

@@ -117,9 +117,9 @@ void append_field_lines(const file_look& look, std::string& out) {
         append_number(u16_at(look, header_offset::depth), out);
         out.append(" bits\n");
     }
-    if (holds(look, header_offset::header_size, 4)) {
+    if (holds(look, header_offset::image_start, 4)) {
         out.append("Header size : ");
-        append_number(get_u32(look.block, header_offset::header_size), out);
+        append_number(get_u32(look.block, header_offset::image_start), out);
         out.push_back('\n');
     }
     if (holds_u16(look, header_offset::flags)) {
@@ -130,7 +130,7 @@ void append_field_lines(const file_look& look, std::string& out) {
     append_jst_time(true_time_in_jst(look.mtime), false, out);
     if (stamp_held(look)) out.append(file_date_matches(look) ? ", matches the time stamp" : ", differs from the time stamp");
     out.push_back('\n');
-    if (look.held < header_size) {
+    if (look.held < header_block_size) {
         out.append("Header held : ");
         append_number(look.held, out);
         out.append(" of 120 bytes\n");
@@ -154,9 +154,9 @@ void append_json_object(const file_look& look, std::string& out) {
     append_json_u16(look, "width", header_offset::width, out);
     append_json_u16(look, "height", header_offset::height, out);
     append_json_u16(look, "depth", header_offset::depth, out);
-    if (holds(look, header_offset::header_size, 4)) {
+    if (holds(look, header_offset::image_start, 4)) {
         append_key("header_size", out);
-        append_number(get_u32(look.block, header_offset::header_size), out);
+        append_number(get_u32(look.block, header_offset::image_start), out);
     }
     if (holds_u16(look, header_offset::flags)) {
         append_key("palette", out);

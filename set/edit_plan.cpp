@@ -45,7 +45,7 @@ const char* read_copy_source(const std::string& name, pic2_header& source) {
         why = "cannot be read";
     } else if (!has_pic2_magic(source)) {
         why = "not a Pic2 file";
-    } else if (got < static_cast<long>(header_size)) {
+    } else if (got < static_cast<long>(header_block_size)) {
         why = "shorter than the 120-byte header";
     }
     // Only read: a failed close loses nothing.

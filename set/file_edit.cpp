@@ -34,7 +34,7 @@ open_edit edit_open_file(int fd, const char* name, const edit_plan& plan, bool d
     const long got = read_header(fd, as_read);
     if (got < 0) return failed("cannot be read");
     if (!has_pic2_magic(as_read)) return failed("not a Pic2 file");
-    if (got < static_cast<long>(header_size)) return failed("shorter than the 120-byte header");
+    if (got < static_cast<long>(header_block_size)) return failed("shorter than the 120-byte header");
     // Under the lock: another run's edit is either all in or not begun, so
     // the date taken here is the one that goes with the header read.
     file_time dated;
@@ -54,7 +54,7 @@ open_edit edit_open_file(int fd, const char* name, const edit_plan& plan, bool d
         if (host_read_at_start(fd, now.data(), now.size()) != got || now != as_read) {
             return failed("the file has changed");
         }
-        if (host_write_at_start(fd, block.data(), block.size()) != static_cast<long>(header_size)) {
+        if (host_write_at_start(fd, block.data(), block.size()) != static_cast<long>(header_block_size)) {
             return failed("the header could not be written", true);
         }
         edit.written = true;

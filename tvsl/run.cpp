@@ -94,7 +94,7 @@ void write_target_header(const run_state& run) {
         end_file_changed();
     }
     // A short write, or an error that only the close reports, fails the run.
-    const bool written = write_header(output, run.target_block) == static_cast<long>(header_size);
+    const bool written = write_header(output, run.target_block) == static_cast<long>(header_block_size);
     const bool closed = host_close(output);
     if (!written || !closed) fail(text_fail_writing);
 }
