@@ -12,6 +12,8 @@
 std::size_t cp932_decode(const unsigned char* bytes, std::size_t size, char32_t& code_point);
 // The byte ranges of a double-byte character, whether or not a code of
 // the table: what a reader of Shift-JIS takes together as one character.
+// The cut of a header field uses the DOS tool's wider ranges instead
+// (is_cut_lead_byte, header/fields.hpp).
 inline bool is_shift_jis_lead(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 inline bool is_shift_jis_trail(int b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 // Appends the Shift-JIS form of a code point; false when it has none.

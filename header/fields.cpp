@@ -17,7 +17,7 @@ void copy_range(const pic2_header& from, pic2_header& to, std::size_t begin, std
 
 }  // namespace
 
-bool is_split_lead_byte(std::uint8_t b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
+bool is_cut_lead_byte(std::uint8_t b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
 
 void fill_text_field(std::uint8_t* field, std::size_t width, const char* source) {
     bool end_met = false;
@@ -29,7 +29,7 @@ void fill_text_field(std::uint8_t* field, std::size_t width, const char* source)
     // byte fell outside the field is blanked, never the tail of a whole one.
     std::size_t i = 0;
     while (i < width) {
-        if (!is_split_lead_byte(field[i])) {
+        if (!is_cut_lead_byte(field[i])) {
             ++i;
         } else if (i + 1 == width) {
             field[i] = ' ';

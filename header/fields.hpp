@@ -10,8 +10,11 @@
 
 #include "header/block.hpp"
 
-// A byte that begins a double-byte Shift-JIS character.
-bool is_split_lead_byte(std::uint8_t b);
+// A byte that a cut takes for the start of a double-byte character: the
+// DOS tool's ranges 0x80-0x9F and 0xE0-0xFF, wider than the exact CP932
+// lead bytes of is_shift_jis_lead (codepage/), so that fields are cut as
+// they always were.
+bool is_cut_lead_byte(std::uint8_t b);
 
 // Fills a text field from a zero-terminated Shift-JIS string: padded with
 // blanks, cut after `width` bytes, and never ending in half a character.

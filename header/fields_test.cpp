@@ -53,9 +53,9 @@ TEST(fill_text_field, reads_no_byte_past_the_terminator) {
     EXPECT_EQ(field, "ab" + std::string(28, ' '));
 }
 
-TEST(is_split_lead_byte, holds_for_the_two_lead_byte_ranges) {
+TEST(is_cut_lead_byte, holds_for_the_two_lead_byte_ranges) {
     for (int b = 0; b < 256; ++b)
-        EXPECT_EQ(is_split_lead_byte(static_cast<std::uint8_t>(b)), (b >= 0x80 && b <= 0x9F) || b >= 0xE0) << b;
+        EXPECT_EQ(is_cut_lead_byte(static_cast<std::uint8_t>(b)), (b >= 0x80 && b <= 0x9F) || b >= 0xE0) << b;
 }
 
 TEST(parse_work_number, reads_decimal_with_sign_and_wraps) {
