@@ -16,11 +16,11 @@ void set_letter(edit_request& request, char letter) {
         case 'W': request.type_title = true; break;
         case 'w': request.type_subtitle = true; break;
         case 'X': case 'x': request.keep_stamp = true; break;
-        case 'N': request.special_mode = special_edit::SPECIAL_WORK_NUMBER; break;
-        case 'C': case 'c': request.special_mode = special_edit::SPECIAL_COPY_HEADER; break;
-        case '1': request.special_mode = special_edit::SPECIAL_TITLE; break;
-        case '2': request.special_mode = special_edit::SPECIAL_SUBTITLE; break;
-        case '3': request.special_mode = special_edit::SPECIAL_AUTHOR; break;
+        case 'N': request.special_mode = special_edit::work_number; break;
+        case 'C': case 'c': request.special_mode = special_edit::copy_header; break;
+        case '1': request.special_mode = special_edit::title; break;
+        case '2': request.special_mode = special_edit::subtitle; break;
+        case '3': request.special_mode = special_edit::author; break;
         default: break;
     }
 }

@@ -30,16 +30,16 @@ TEST(parse_option_letters, sets_each_flag_from_its_letters) {
         // Two spellings of one option share a flag, so it is counted twice.
         const int spellings = (std::string("SsDdXx").find(r.letters[0]) != std::string::npos) ? 2 : 1;
         EXPECT_EQ(set, spellings) << r.letters;
-        EXPECT_EQ(request.special_mode, special_edit::SPECIAL_NONE);
+        EXPECT_EQ(request.special_mode, special_edit::none);
     }
 }
 
 TEST(parse_option_letters, the_last_special_letter_wins) {
     const std::pair<const char*, special_edit> rows[] = {
-        {"N", special_edit::SPECIAL_WORK_NUMBER}, {"C", special_edit::SPECIAL_COPY_HEADER}, {"c", special_edit::SPECIAL_COPY_HEADER},
-        {"1", special_edit::SPECIAL_TITLE},       {"2", special_edit::SPECIAL_SUBTITLE},    {"3", special_edit::SPECIAL_AUTHOR},
-        {"1N", special_edit::SPECIAL_WORK_NUMBER}, {"N1", special_edit::SPECIAL_TITLE},     {"3aC2x", special_edit::SPECIAL_SUBTITLE},
-        {"Zq?0456789", special_edit::SPECIAL_NONE}, {"", special_edit::SPECIAL_NONE},
+        {"N", special_edit::work_number}, {"C", special_edit::copy_header}, {"c", special_edit::copy_header},
+        {"1", special_edit::title},       {"2", special_edit::subtitle},    {"3", special_edit::author},
+        {"1N", special_edit::work_number}, {"N1", special_edit::title},     {"3aC2x", special_edit::subtitle},
+        {"Zq?0456789", special_edit::none}, {"", special_edit::none},
     };
     for (const auto& [letters, mode] : rows) EXPECT_EQ(parse_option_letters(letters).special_mode, mode) << letters;
 }

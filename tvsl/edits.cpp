@@ -51,24 +51,24 @@ void apply_special_edit(const edit_request& request, const std::string& third,
                         pic2_header& target_block, const pic2_header& source_block) {
     print_bare(text_special_label);
     switch (request.special_mode) {
-        case special_edit::SPECIAL_WORK_NUMBER:
+        case special_edit::work_number:
             print_line(text_special_work_number);
             put_u16(target_block, header_offset::work_number,
                     static_cast<std::uint16_t>(parse_work_number(third.c_str())));
             break;
-        case special_edit::SPECIAL_COPY_HEADER:
+        case special_edit::copy_header:
             print_line(text_special_copy);
             copy_header_fields(source_block, target_block);
             break;
-        case special_edit::SPECIAL_TITLE:
+        case special_edit::title:
             print_line(text_special_title);
             fill_from_host_text(target_block, header_offset::title, header_width::title, third, text_what_third);
             break;
-        case special_edit::SPECIAL_SUBTITLE:
+        case special_edit::subtitle:
             print_line(text_special_subtitle);
             fill_from_host_text(target_block, header_offset::subtitle, header_width::subtitle, third, text_what_third);
             break;
-        case special_edit::SPECIAL_AUTHOR:
+        case special_edit::author:
             print_line(text_special_author);
             fill_from_host_text(target_block, header_offset::author, header_width::author, third, text_what_third);
             break;

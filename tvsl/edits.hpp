@@ -12,12 +12,12 @@
 
 // The edit that takes its value from [3rd]; all but the first need it.
 enum class special_edit : std::int16_t {
-    SPECIAL_NONE = 0,
-    SPECIAL_WORK_NUMBER = 1,
-    SPECIAL_COPY_HEADER = 2,
-    SPECIAL_TITLE = 3,
-    SPECIAL_SUBTITLE = 4,
-    SPECIAL_AUTHOR = 5,
+    none = 0,
+    work_number = 1,
+    copy_header = 2,
+    title = 3,
+    subtitle = 4,
+    author = 5,
 };
 
 // What a run is asked to do to the header.
@@ -34,7 +34,7 @@ struct edit_request {
     bool type_title = false;
     bool type_subtitle = false;
     bool keep_stamp = false;
-    special_edit special_mode = special_edit::SPECIAL_NONE;
+    special_edit special_mode = special_edit::none;
 };
 
 // The part of the request that decides the header's time stamp.

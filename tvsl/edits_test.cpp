@@ -20,7 +20,7 @@ TEST(apply_special_edit, copies_the_descriptive_part_and_keeps_the_rest) {
     pic2_header target = numbered_block(0x90);
     const pic2_header before = target;
     edit_request request;
-    request.special_mode = special_edit::SPECIAL_COPY_HEADER;
+    request.special_mode = special_edit::copy_header;
     apply_special_edit(request, "SRC", target, source);
     for (std::size_t i = 0; i < target.size(); ++i) {
         const bool copied = (i >= 4 && i < 96) || (i >= 100 && i < 106);
@@ -36,11 +36,11 @@ TEST(apply_special_edit, writes_its_own_field_only) {
         std::string expected;
     };
     const row rows[] = {
-        {special_edit::SPECIAL_WORK_NUMBER, "300", 100, "\x01\x2c"},
-        {special_edit::SPECIAL_WORK_NUMBER, "-1", 100, "\xff\xff"},
-        {special_edit::SPECIAL_TITLE, "Hello", 32, "Hello" + std::string(25, ' ')},
-        {special_edit::SPECIAL_SUBTITLE, "subtitle-long", 22, "subtitle"},
-        {special_edit::SPECIAL_AUTHOR, "me", 4, "me" + std::string(16, ' ')},
+        {special_edit::work_number, "300", 100, "\x01\x2c"},
+        {special_edit::work_number, "-1", 100, "\xff\xff"},
+        {special_edit::title, "Hello", 32, "Hello" + std::string(25, ' ')},
+        {special_edit::subtitle, "subtitle-long", 22, "subtitle"},
+        {special_edit::author, "me", 4, "me" + std::string(16, ' ')},
     };
     for (const row& r : rows) {
         pic2_header target = numbered_block(0x10);

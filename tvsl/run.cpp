@@ -54,7 +54,7 @@ void print_file_line(const std::string& name) {
 void read_request(run_state& run, int argc, char** argv) {
     if (argc > 2) run.request = parse_option_letters(argv[2]);
     if (argc > 3) run.third = argv[3];
-    if (run.request.special_mode != special_edit::SPECIAL_NONE && argc < 4) show_usage();
+    if (run.request.special_mode != special_edit::none && argc < 4) show_usage();
 }
 
 // The target's header block, read under the run's exclusive lock, which
@@ -73,7 +73,7 @@ void read_target_header(run_state& run) {
 // over the special edit. False when D cannot read the file's date and
 // time: the other edits still go in, but the run does not end as fine.
 bool apply_edits(run_state& run) {
-    if (run.request.special_mode != special_edit::SPECIAL_NONE) {
+    if (run.request.special_mode != special_edit::none) {
         apply_special_edit(run.request, run.third, run.target_block, run.source_block);
     }
     const bool stamp_decided = update_header_stamp(stamp_rule_of(run.request), run.target_block, run.target_name);
@@ -110,7 +110,7 @@ int run_tvsl(int argc, char** argv) {
     // before the target is locked, so a run never waits for one lock while
     // it holds another (two runs copying each other's headers would wait
     // for each other for ever).
-    if (run.request.special_mode == special_edit::SPECIAL_COPY_HEADER) {
+    if (run.request.special_mode == special_edit::copy_header) {
         load_source_header(run.third, run.source_block, run.input);
     }
     read_target_header(run);
