@@ -10,10 +10,10 @@
 
 namespace {
 
-// The DOS file services, by handle, as this host provides them.
-int dos_open(const std::string& name, int access_mode) {
-    return access_mode == 0 ? host_open_read(name.c_str()) : host_open_update(name.c_str());
-}
+// The DOS file services, by handle, as this host provides them: open for
+// reading (DOS access mode 0) and for reading and writing (mode 2).
+int dos_open_read(const std::string& name) { return host_open_read(name.c_str()); }
+int dos_open_update(const std::string& name) { return host_open_update(name.c_str()); }
 
 bool dos_get_date_time(int handle, dos_date_time& words) {
     std::int64_t seconds = 0;
@@ -27,7 +27,7 @@ bool dos_set_date_time(int handle, const dos_date_time& words) {
 }  // namespace
 
 bool read_dos_stamp(const std::string& name, calendar_time& c) {
-    const int handle = dos_open(name, 0);
+    const int handle = dos_open_read(name);
     if (handle < 0) {
         print_line(text_fail_dos_open);
         return false;
@@ -42,7 +42,7 @@ bool read_dos_stamp(const std::string& name, calendar_time& c) {
 
 void set_dos_stamp(const std::string& name, const pic2_header& block, int kept) {
     const dos_date_time words = pack_dos_date_time(stamp_to_calendar(get_u32(block, header_offset::time_stamp)));
-    const int handle = dos_open(name, 2);
+    const int handle = dos_open_update(name);
     // The header is written but the date and time are not: a failure.
     if (handle == host_cannot_open) fail(text_fail_dos_open);
     // Another file saved under the name since the write keeps its own date.
