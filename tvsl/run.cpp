@@ -14,7 +14,7 @@
 #include "tvsl/file_date.hpp"
 #include "tvsl/file_guard.hpp"
 #include "tvsl/run_end.hpp"
-#include "tvsl/stamp_phase.hpp"
+#include "tvsl/stamp_step.hpp"
 #include "tvsl/usage.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-// The header time-stamp phase of a run.
+// The step of tvsl's run that gives the header its time stamp.
 #pragma once
 
 #include <string>

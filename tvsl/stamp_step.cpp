@@ -1,4 +1,4 @@
-#include "tvsl/stamp_phase.hpp"
+#include "tvsl/stamp_step.hpp"
 
 #include "console/console.hpp"
 #include "console/texts.hpp"
