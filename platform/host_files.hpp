@@ -125,9 +125,9 @@ inline bool operator==(const file_time& a, const file_time& b) {
 // file, with the outcomes of host_open_regular_read; never creates the file.
 look_open host_open_regular_update(const char* name, int& fd);
 // True when `name` leads now to the file open as `fd`: no other file has
-// been saved or renamed under the name. `modified` receives the file's
-// modification time as that look found it.
-bool host_name_leads_to(const char* name, int fd, file_time& modified);
+// been saved or renamed under the name. Then `modified` receives the
+// file's modification time as that same look found it.
+bool host_date_if_name_leads_to(const char* name, int fd, file_time& modified);
 // Writes at the file's first byte whatever the descriptor's position,
 // which stays where it was. Bytes written before the first failure.
 long host_write_at_start(int fd, const void* buffer, std::size_t size);

@@ -238,7 +238,7 @@ look_open host_open_regular_update(const char* name, int& fd) {
     return look_open_failure(error);
 }
 
-bool host_name_leads_to(const char* name, int fd, file_time& modified) {
+bool host_date_if_name_leads_to(const char* name, int fd, file_time& modified) {
     dev_t device = 0;
     ino_t inode = 0;
     struct stat st {};

@@ -329,7 +329,7 @@ look_open host_open_regular_update(const char* name, int& fd) {
 }
 
 // The name opened for no access at all, only to ask which file it leads to.
-bool host_name_leads_to(const char* name, int fd, file_time& modified) {
+bool host_date_if_name_leads_to(const char* name, int fd, file_time& modified) {
     std::wstring wide;
     if (!utf16_from_utf8(name, wide)) return false;
     const HANDLE by_name = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,

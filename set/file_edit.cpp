@@ -41,7 +41,7 @@ edit_outcome edit_open_file(int fd, const char* name, const edit_plan& plan, boo
     // Under the lock: another run's edit is either all in or not begun, so
     // the date taken here is the one that goes with the header read.
     file_time dated;
-    if (!host_name_leads_to(name, fd, dated)) return edit_failure("the file has changed");
+    if (!host_date_if_name_leads_to(name, fd, dated)) return edit_failure("the file has changed");
 
     pic2_header block = as_read;
     if (!apply_edit_plan(plan, block, dated.seconds)) return edit_failure("its date does not fit in the time stamp");

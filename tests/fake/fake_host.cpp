@@ -265,7 +265,7 @@ look_open host_open_regular_update(const char* name, int& fd) {
 }
 
 // A failure is a host that cannot tell: the name counts as leading elsewhere.
-bool host_name_leads_to(const char* name, int fd, file_time& modified) {
+bool host_date_if_name_leads_to(const char* name, int fd, file_time& modified) {
     if (fake_host::call(std::string("name_leads_to ") + name)) return false;
     const auto it = the_world.files.find(name);
     if (it == the_world.files.end()) return false;
