@@ -1,7 +1,10 @@
 #include "set/file_edit.hpp"
 
+#include <string>
+
 #include "batch/open_failure.hpp"
 #include "header/block.hpp"
+#include "header/put_back.hpp"
 #include "set/lock_wait.hpp"
 #include "timestamp/dos_stamp.hpp"
 
@@ -29,10 +32,22 @@ edit_outcome edit_failure(const char* why, bool written = false) {
     return edit;
 }
 
+// After a header write that stopped part way: the old header goes back at
+// once, and the reason says whether the file is left half new.
+const char* write_failure_text(int fd, const pic2_header& old, const pic2_header& block, long written) {
+    const new_header_bytes left = put_back_header(fd, old, block, written);
+    if (!left.any) return "the header could not be written";
+    // Lives until the next file's edit, by when its report is out.
+    static std::string why;
+    why = "the header could not be written, and the old one could not be put back: " + new_bytes_phrase(left);
+    return why.c_str();
+}
+
 // The steps from the lock to the date, on a file open for reading and
 // writing; the lock goes with the descriptor's close.
 edit_outcome edit_open_file(int fd, const char* name, const edit_plan& plan, bool dry_run) {
-    if (!take_lock(fd, dry_run ? lock_kind::shared : lock_kind::exclusive, name)) return edit_failure("cannot be locked");
+    const lock_result locked = take_lock(fd, dry_run ? lock_kind::shared : lock_kind::exclusive, name, plan.wait_seconds);
+    if (const char* why = lock_failure_text(locked)) return edit_failure(why);
     pic2_header as_read;
     const long got = read_header(fd, as_read);
     if (got < 0) return edit_failure("cannot be read");
@@ -57,8 +72,9 @@ edit_outcome edit_open_file(int fd, const char* name, const edit_plan& plan, boo
         if (host_read_at_start(fd, now.data(), now.size()) != got || now != as_read) {
             return edit_failure("the file has changed");
         }
-        if (host_write_at_start(fd, block.data(), block.size()) != static_cast<long>(header_block_size)) {
-            return edit_failure("the header could not be written", true);
+        const long written = host_write_at_start(fd, block.data(), block.size());
+        if (written != static_cast<long>(header_block_size)) {
+            return edit_failure(write_failure_text(fd, as_read, block, written), true);
         }
         edit.written = true;
     }

@@ -29,6 +29,9 @@ const char set_usage[] =
     "                          (a date alone is taken at 12:00:00)\n"
     "  --file-date stamp|keep  the file's date afterwards: the header's stamp\n"
     "                          (the default) or the date it had\n"
+    "  --wait SECONDS|forever  how long to wait for a file that another program\n"
+    "                          holds locked, 10 by default, 0 not at all; a file\n"
+    "                          still locked then fails as busy\n"
     "  --dry-run               say what would change and write nothing\n"
     "  --json                  one JSON array in UTF-8, a record per file\n"
     "  -r, --recursive         walk directories, taking the files named *.P2 in\n"
@@ -57,6 +60,7 @@ struct option_id {
         copy_from,
         stamp,
         file_date,
+        wait,
         dry_run,
     };
 };
@@ -71,9 +75,9 @@ const option_entry option_table[] = {
     {"--copy-from", option_id::copy_from, true},
     {"--stamp", option_id::stamp, true},
     {"--file-date", option_id::file_date, true},
+    {"--wait", option_id::wait, true},
     {"--dry-run", option_id::dry_run, false},
 };
-
 
 // A value in the line that says why it is refused: the user's bytes, but no
 // control byte that could steer the terminal.
@@ -119,6 +123,23 @@ bool parse_aspect(std::string_view text, std::uint16_t& x, std::uint16_t& y) {
         }
     }
     return false;
+}
+
+// Whole seconds, as many as a wait can be given on every host.
+bool parse_wait(std::string_view text, long& seconds) {
+    if (text == "forever") {
+        seconds = host_wait_forever;
+        return true;
+    }
+    constexpr long longest = 2147483647;
+    if (!all_digits(text)) return false;
+    long value = 0;
+    for (const char c : text) {
+        if (value > (longest - (c - '0')) / 10) return false;
+        value = value * 10 + (c - '0');
+    }
+    seconds = value;
+    return true;
 }
 
 // Applies one option's value; false with `problem` set when it is refused.
@@ -184,6 +205,11 @@ bool take_value(const option_entry& entry, std::string_view value, set_options& 
                 return true;
             }
             o.problem = "tvsl-set: --file-date takes stamp or keep, not " + shown(value);
+            return false;
+        case option_id::wait:
+            if (parse_wait(value, o.wait_seconds)) return true;
+            o.problem = "tvsl-set: --wait takes a whole number of seconds from 0 to 2147483647 or forever, not " +
+                        shown(value);
             return false;
         default:
             return true;

@@ -1,6 +1,7 @@
 #include "tvsl/file_guard.hpp"
 
 #include "console/console.hpp"
+#include "console/shown_text.hpp"
 #include "console/texts.hpp"
 #include "tvsl/run_end.hpp"
 
@@ -9,7 +10,8 @@ void lock_or_end_run(int fd, lock_kind kind) {
     if (result == lock_result::busy) {
         // A wait with nothing said would look like a hang.
         print_line(text_lock_wait);
-        result = host_wait_lock(fd, kind) ? lock_result::taken : lock_result::failed;
+        // A person sees the line and may end the wait with Ctrl-C.
+        result = host_wait_lock(fd, kind, host_wait_forever);
     }
     if (result != lock_result::taken) fail(text_fail_lock);
 }
@@ -24,3 +26,14 @@ bool still_the_file_read(int opened, int kept, const pic2_header& as_read, long 
 }
 
 void end_file_changed() { fail(text_fail_changed); }
+
+void end_write_failed(const std::string& name, const new_header_bytes& left) {
+    print_line(text_fail_writing);
+    if (left.any) {
+        std::string line = "tvsl: ";
+        append_shown_text(name, host_console_character, line);
+        line += ": the old header could not be put back: " + new_bytes_phrase(left);
+        host_error_line(line.data(), line.size());
+    }
+    end_run(255);
+}

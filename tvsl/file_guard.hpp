@@ -4,7 +4,10 @@
 // saves a new file under the name, or writes into it) got in meanwhile.
 #pragma once
 
+#include <string>
+
 #include "header/block.hpp"
+#include "header/put_back.hpp"
 #include "platform/host.hpp"
 
 // Takes the lock; while another holds the file, says so in one line and
@@ -21,3 +24,8 @@ bool same_file_as_kept(int opened, int kept);
 // Ends the run: the name no longer leads to the file that was read, or its
 // header changed, so nothing more is written.
 [[noreturn]] void end_file_changed();
+
+// Ends the run after a header write that failed: its red line, then, when
+// the old header could not be put back, one line on standard error that
+// says which bytes of the file `name` are new.
+[[noreturn]] void end_write_failed(const std::string& name, const new_header_bytes& left);

@@ -94,9 +94,15 @@ void write_target_header(const run_state& run) {
         end_file_changed();
     }
     // A short write, or an error that only the close reports, fails the run.
-    const bool written = write_header(output, run.target_block) == static_cast<long>(header_block_size);
-    const bool closed = host_close(output);
-    if (!written || !closed) fail(text_fail_writing);
+    // After a short one the old header goes back at once, so that no file
+    // is left half new.
+    const long written = write_header(output, run.target_block);
+    if (written != static_cast<long>(header_block_size)) {
+        const new_header_bytes left = put_back_header(output, run.target_as_read, run.target_block, written);
+        host_close(output);
+        end_write_failed(run.target_name, left);
+    }
+    if (!host_close(output)) fail(text_fail_writing);
 }
 
 int run_tvsl(int argc, char** argv) {
