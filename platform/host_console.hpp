@@ -28,7 +28,8 @@ bool host_colour_wanted();
 void host_console_text(const char* text, std::size_t size);
 // Bytes that are the host's own already (file names): written as they are.
 // Text from outside goes through append_shown_text with the decoder
-// host_console_character (platform/host_encoding.hpp) first, so that none of it reaches the terminal as a control.
+// host_console_character (platform/host_encoding.hpp) first, so that none
+// of it reaches the terminal as a control.
 void host_console_raw(const char* bytes, std::size_t size);
 // UTF-8 that has to reach a file or a pipe as UTF-8 on every host (JSON):
 // written as it stands there, and shown as its characters on a console.

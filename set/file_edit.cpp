@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "batch/open_failure.hpp"
 #include "header/block.hpp"
+#include "header/p2_walk.hpp"
 #include "header/put_back.hpp"
 #include "set/lock_wait.hpp"
 #include "timestamp/dos_stamp.hpp"
@@ -45,18 +45,18 @@ const char* write_failure_text(int fd, const pic2_header& old, const pic2_header
 
 // The steps from the lock to the date, on a file open for reading and
 // writing; the lock goes with the descriptor's close.
-edit_outcome edit_open_file(int fd, const char* name, const edit_plan& plan, bool dry_run) {
+edit_outcome edit_open_file(int fd, const file_place& place, const char* name, const edit_plan& plan, bool dry_run) {
     const lock_result locked = take_lock(fd, dry_run ? lock_kind::shared : lock_kind::exclusive, name, plan.wait_seconds);
     if (const char* why = lock_failure_text(locked)) return edit_failure(why);
     pic2_header as_read;
     const long got = read_header(fd, as_read);
-    if (got < 0) return edit_failure("cannot be read");
+    if (got < 0) return edit_failure(with_failure_reason("cannot be read"));
     if (!has_pic2_magic(as_read)) return edit_failure("not a Pic2 file");
     if (got < static_cast<long>(header_block_size)) return edit_failure("shorter than the 120-byte header");
     // Under the lock: another run's edit is either all in or not begun, so
     // the date taken here is the one that goes with the header read.
     file_time dated;
-    if (!host_date_if_name_leads_to(name, fd, dated)) return edit_failure("the file has changed");
+    if (!host_date_if_name_leads_to(place, fd, dated)) return edit_failure("the file has changed");
 
     pic2_header block = as_read;
     if (!apply_edit_plan(plan, block, dated.seconds)) return edit_failure("its date does not fit in the time stamp");
@@ -80,20 +80,20 @@ edit_outcome edit_open_file(int fd, const char* name, const edit_plan& plan, boo
     }
     // Through the descriptor that wrote: the date can only go to that file.
     if (!host_set_file_time(fd, new_date)) {
-        return edit_failure(edit.written ? "the header is written, but the file's date could not be set"
-                                   : "the file's date could not be set",
-                      edit.written);
+        return edit_failure(with_failure_reason(edit.written ? "the header is written, but the file's date could not be set"
+                                                             : "the file's date could not be set"),
+                            edit.written);
     }
     return edit;
 }
 
 }  // namespace
 
-file_result edit_file(const char* name, const edit_plan& plan, bool dry_run) {
+file_result edit_file(const file_place& place, const char* name, const edit_plan& plan, bool dry_run) {
     int fd = -1;
-    const look_open opened = host_open_regular_update(name, fd);
+    const look_open opened = host_open_regular_update(place, fd);
     if (opened != look_open::opened) return file_result{open_failure_text(opened), 0};
-    const edit_outcome edit = edit_open_file(fd, name, plan, dry_run);
+    const edit_outcome edit = edit_open_file(fd, place, name, plan, dry_run);
     // Once something is written, a failed close may have lost it; before,
     // the file is as it was and nothing is lost.
     if (!host_close(fd) && edit.written && edit.result.error == nullptr) {

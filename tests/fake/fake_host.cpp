@@ -81,6 +81,12 @@ int next_byte() {
     return static_cast<unsigned char>(the_world.input[the_world.input_used++]);
 }
 
+// A place's whole name: the directory's, a slash, the entry's.
+std::string path_of(const file_place& place) {
+    if (place.directory == host_working_directory) return place.name;
+    return name_of(place.directory) + "/" + place.name;
+}
+
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 }  // namespace
@@ -155,8 +161,11 @@ int host_open_read(const char* name) {
     return fake_host::open_as(name, false);
 }
 
-look_open host_open_regular_read(const char* name, int& fd, std::int64_t& mtime_seconds) {
-    if (fake_host::call(std::string("open_regular ") + name)) return look_open::failed;
+const char* host_failure_reason() { return the_world.reason.c_str(); }
+
+look_open host_open_regular_read(const file_place& place, int& fd, std::int64_t& mtime_seconds) {
+    const std::string name = fake_host::path_of(place);
+    if (fake_host::call("open_regular " + name)) return look_open::failed;
     fd = fake_host::open_as(name, false);
     if (fd == host_not_regular) {
         fd = -1;
@@ -277,8 +286,9 @@ bool host_set_mtime(int fd, std::int64_t seconds) {
     return true;
 }
 
-look_open host_open_regular_update(const char* name, int& fd) {
-    if (fake_host::call(std::string("open_regular_update ") + name)) return look_open::failed;
+look_open host_open_regular_update(const file_place& place, int& fd) {
+    const std::string name = fake_host::path_of(place);
+    if (fake_host::call("open_regular_update " + name)) return look_open::failed;
     fd = fake_host::open_as(name, true);
     if (fd >= 0) return look_open::opened;
     const bool not_regular = fd == host_not_regular;
@@ -287,8 +297,9 @@ look_open host_open_regular_update(const char* name, int& fd) {
 }
 
 // A failure is a host that cannot tell: the name counts as leading elsewhere.
-bool host_date_if_name_leads_to(const char* name, int fd, file_time& modified) {
-    if (fake_host::call(std::string("name_leads_to ") + name)) return false;
+bool host_date_if_name_leads_to(const file_place& place, int fd, file_time& modified) {
+    const std::string name = fake_host::path_of(place);
+    if (fake_host::call("name_leads_to " + name)) return false;
     const auto it = the_world.files.find(name);
     if (it == the_world.files.end()) return false;
     modified = file_time{it->second.mtime, 0};
@@ -313,13 +324,40 @@ bool host_set_file_time(int fd, const file_time& modified) {
     return true;
 }
 
+namespace fake_host {
+namespace {
+
+directory_open open_directory(const std::string& name, const std::string& logged, int& directory) {
+    if (call(logged + name)) return directory_open::failed;
+    const auto it = the_world.files.find(name);
+    if (it == the_world.files.end() || !it->second.directory) return directory_open::not_directory;
+    directory = next_fd++;
+    descriptors[directory] = open_file{name};
+    return directory_open::opened;
+}
+
+}  // namespace
+}  // namespace fake_host
+
+directory_open host_open_directory(const char* name, int& directory) {
+    return fake_host::open_directory(name, "open_directory ", directory);
+}
+
+directory_open host_open_directory_at(int directory, const char* entry, int& below) {
+    return fake_host::open_directory(fake_host::name_of(directory) + "/" + entry, "open_directory_at ", below);
+}
+
+// A failed close of a directory only walked loses nothing.
+void host_close_directory(int directory) {
+    fake_host::call("close_directory " + fake_host::name_of(directory));
+    fake_host::descriptors.erase(directory);
+}
+
 // The entries go out last name first, so that a walk that forgot to sort
 // them shows it.
-directory_list host_list_directory(const std::string& name, bool,
-                                   const std::function<void(const char* entry, entry_kind kind)>& take) {
+directory_list host_list_directory(int directory, const std::function<void(const char* entry, entry_kind kind)>& take) {
+    const std::string name = fake_host::name_of(directory);
     if (fake_host::call("list " + name)) return directory_list::failed;
-    const auto it = the_world.files.find(name);
-    if (it == the_world.files.end() || !it->second.directory) return directory_list::not_directory;
     const std::string prefix = name + "/";
     for (auto entry = the_world.files.rbegin(); entry != the_world.files.rend(); ++entry) {
         const std::string& path = entry->first;

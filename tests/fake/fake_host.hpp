@@ -32,6 +32,8 @@ struct world {
     std::set<std::string> held_past_wait;
     // The host call, by its place in the log, that fails; -1 for none.
     long fail_call = -1;
+    // What the system says of a failure; empty: nothing.
+    std::string reason;
     // A second call that fails as well; -1 for none.
     long fail_also = -1;
     // The bytes that each failing write gets into the file before it
