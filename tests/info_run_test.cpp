@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "tests/support.hpp"
+#include "tvsl_version.hpp"
 
 namespace tvsl_test {
 namespace {
@@ -497,7 +498,7 @@ TEST_F(info_test, usage_errors_help_and_version) {
         EXPECT_EQ(r.out.empty(), c.out_empty) << key_lines(c.args);
         EXPECT_EQ(r.err, c.err) << key_lines(c.args);
     }
-    EXPECT_EQ(info({"--version"}).out, "tvsl-info 1.1\n");
+    EXPECT_EQ(info({"--version"}).out, "tvsl-info " TVSL_VERSION "\n");
     EXPECT_TRUE(info({"--help"}).out.starts_with("Usage: tvsl-info [OPTION]... FILE...\n"));
     // After "--" a name that starts with "-" is a file.
     write("-odd.P2", fixture("REAL24.P2"));

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/support.hpp"
+#include "tvsl_version.hpp"
 
 namespace tvsl_test {
 namespace {
@@ -435,7 +436,7 @@ TEST_F(set_test, help_and_version) {
         EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     }
     const run_result version = set({"--version"});
-    EXPECT_EQ(version.out, "tvsl-set 1.1\n");
+    EXPECT_EQ(version.out, "tvsl-set " TVSL_VERSION "\n");
     EXPECT_EQ(version.status, 0);
 }
 

@@ -4,19 +4,15 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "tvsl/run.hpp"
 #include "codepage/codepage.hpp"
 #include "platform/host.hpp"
+#include "platform/typed_words.hpp"
 
 namespace fake_host {
 
 namespace {
 
 world the_world;
-
-struct run_ended {
-    int status;
-};
 
 enum class held_lock { none, shared, exclusive };
 
@@ -71,13 +67,15 @@ int open_as(const std::string& name, bool update) {
     return fd;
 }
 
+// The typed input as a byte source for the shared word reader: the world's
+// input as it stands (Shift-JIS), with what a word gives back read again first.
 int next_byte() {
     if (!pushback.empty()) {
         const int c = static_cast<unsigned char>(pushback.back());
         pushback.pop_back();
         return c;
     }
-    if (the_world.input_used >= the_world.input.size()) return -1;
+    if (the_world.input_used >= the_world.input.size()) return end_of_input;
     return static_cast<unsigned char>(the_world.input[the_world.input_used++]);
 }
 
@@ -87,7 +85,13 @@ std::string path_of(const file_place& place) {
     return name_of(place.directory) + "/" + place.name;
 }
 
-bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+void keep_byte(char byte) { pushback.push_back(byte); }
+
+void give_back(const std::string& bytes) {
+    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) pushback.push_back(*it);
+}
+
+bool last_open_missing = false;
 
 }  // namespace
 
@@ -98,27 +102,10 @@ void start_run() {
     the_world.err.clear();
     the_world.calls.clear();
     the_world.lock_waits.clear();
-    descriptors.clear();
-}
-
-int run(const std::vector<std::string>& args) {
-    the_world.out.clear();
-    the_world.err.clear();
-    the_world.calls.clear();
-    the_world.lock_waits.clear();
     the_world.input_used = 0;
     descriptors.clear();
     pushback.clear();
-    std::vector<std::string> storage = {"tvsl"};
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : storage) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    try {
-        return tvsl_main(static_cast<int>(storage.size()), argv.data());
-    } catch (const run_ended& ended) {
-        return ended.status;
-    }
+    last_open_missing = false;
 }
 
 }  // namespace fake_host
@@ -133,12 +120,6 @@ bool host_colour_wanted() {
     const auto it = the_world.env.find("NO_COLOR");
     return it == the_world.env.end() || it->second.empty();
 }
-
-namespace fake_host {
-namespace {
-bool last_open_missing = false;
-}
-}  // namespace fake_host
 
 bool host_last_open_missing() { return fake_host::last_open_missing; }
 
@@ -401,17 +382,8 @@ void host_wait_key() { fake_host::call("wait_key"); }
 word_result host_read_word(std::size_t max_bytes, std::string& word) {
     word.clear();
     if (fake_host::call("read_word")) return word_result::failed;
-    int c = fake_host::next_byte();
-    while (c >= 0 && fake_host::is_space(c)) c = fake_host::next_byte();
-    while (c >= 0 && word.size() < max_bytes) {
-        if (fake_host::is_space(c)) {
-            fake_host::pushback.push_back(static_cast<char>(c));
-            break;
-        }
-        word.push_back(static_cast<char>(c));
-        if (word.size() < max_bytes) c = fake_host::next_byte();
-    }
-    return word_result::read;
+    const byte_input typed{fake_host::next_byte, fake_host::keep_byte, fake_host::give_back};
+    return read_word_of_bytes(typed, read_shift_jis_character, max_bytes, word);
 }
 
 // The environment cannot fail to answer; a failed look-up is a variable
