@@ -8,7 +8,7 @@
 #include <climits>
 #include <vector>
 
-#include "platform/durable_files.hpp"
+#include "platform/host_durable.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The Windows host's undo log and flushes.
 #include <windows.h>
 
-#include "platform/durable_files.hpp"
+#include "platform/host_durable.hpp"
 #include "platform/windows_encoding.hpp"
 #include "platform/windows_handles.hpp"
 

@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "console/shown_text.hpp"
 #include "header/block.hpp"
-#include "header/file_guard.hpp"
+#include "header/p2_walk.hpp"
+#include "header/put_back.hpp"
+#include "set/lock_wait.hpp"
 #include "timestamp/dos_stamp.hpp"
 
 namespace {
@@ -30,25 +31,6 @@ const char* write_failure_text(int fd, const pic2_header& old, const pic2_header
 }
 
 }  // namespace
-
-lock_result take_lock(int fd, lock_kind kind, const char* name, long wait_seconds) {
-    const lock_result tried = host_try_lock(fd, kind);
-    if (tried != lock_result::busy || wait_seconds == 0) return tried;
-    // A wait with nothing said would look like a hang.
-    std::string line = "tvsl-set: ";
-    append_shown_text(name, host_console_character, line);
-    line += ": another program is using the file; waiting until it is done";
-    host_error_line(line.data(), line.size());
-    return host_wait_lock(fd, kind, wait_seconds);
-}
-
-const char* lock_failure_text(lock_result result) {
-    switch (result) {
-        case lock_result::taken: return nullptr;
-        case lock_result::busy: return "busy: another program holds its lock";
-        default: return "cannot be locked";
-    }
-}
 
 bool open_for_edit(const file_place& place, const char* name, open_file_edit& edit) {
     // The name's storage is kept from file to file.
@@ -76,10 +58,10 @@ void plan_file_edit(open_file_edit& edit, const file_place& place, const edit_pl
     edit.got = read_header(edit.fd, edit.as_read);
     if (edit.got < 0) return fail(edit, with_failure_reason("cannot be read"));
     if (!has_pic2_magic(edit.as_read)) return fail(edit, "not a Pic2 file");
-    if (edit.got < static_cast<long>(header_size)) return fail(edit, "shorter than the 120-byte header");
+    if (edit.got < static_cast<long>(header_block_size)) return fail(edit, "shorter than the 120-byte header");
     // Under the lock: another run's edit is either all in or not begun, so
     // the date taken here is the one that goes with the header read.
-    if (!host_name_leads_to(place, edit.fd, edit.dated)) return fail(edit, "the file has changed");
+    if (!host_date_if_name_leads_to(place, edit.fd, edit.dated)) return fail(edit, "the file has changed");
 
     edit.block = edit.as_read;
     if (!apply_edit_plan(plan, edit.block, edit.dated.seconds)) return fail(edit, "its date does not fit in the time stamp");
@@ -101,7 +83,7 @@ void write_file_edit(open_file_edit& edit, bool sync) {
             return fail(edit, "the file has changed");
         }
         const long written = host_write_at_start(fd, edit.block.data(), edit.block.size());
-        if (written != static_cast<long>(header_size)) {
+        if (written != static_cast<long>(header_block_size)) {
             edit.written = true;
             return fail(edit, write_failure_text(fd, edit.as_read, edit.block, written));
         }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "header/p2_walk.hpp"
-#include "platform/durable_files.hpp"
+#include "platform/host_durable.hpp"
 #include "platform/host.hpp"
 #include "set/edit_plan.hpp"
 
@@ -52,11 +52,3 @@ void write_file_edit(open_file_edit& edit, bool sync);
 // Closes the file, after a write or without one; a failed close after a
 // write is the file's failure.
 void close_file_edit(open_file_edit& edit);
-
-// Takes the lock on the file `name` open as `fd`; while another program
-// holds it, says so in one line on standard error and waits for it, at
-// most `wait_seconds` (host_wait_forever: as long as it is held; 0: not
-// at all, and nothing is said). `busy` when it is still held after that.
-lock_result take_lock(int fd, lock_kind kind, const char* name, long wait_seconds);
-// Why a file is left alone after take_lock; null when the lock was taken.
-const char* lock_failure_text(lock_result result);

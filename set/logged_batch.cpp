@@ -3,7 +3,7 @@
 #include <array>
 
 #include "console/shown_text.hpp"
-#include "platform/durable_files.hpp"
+#include "platform/host_durable.hpp"
 #include "set/file_edit.hpp"
 #include "set/undo_log.hpp"
 

@@ -5,8 +5,9 @@
 
 #include "console/console.hpp"
 #include "console/shown_text.hpp"
-#include "platform/durable_files.hpp"
+#include "platform/host_durable.hpp"
 #include "set/file_edit.hpp"
+#include "set/lock_wait.hpp"
 #include "set/report.hpp"
 #include "set/undo_log.hpp"
 
@@ -97,8 +98,8 @@ file_result undo_file(const undo_record& record, const set_options& options) {
     if (!(edit.identity == record.identity)) return fail(edit, "replaced since the run: left alone");
     edit.got = read_header(edit.fd, edit.as_read);
     if (edit.got < 0) return fail(edit, with_failure_reason("cannot be read"));
-    if (!host_name_leads_to(file_place{host_working_directory, name}, edit.fd, edit.dated)) return fail(edit, "the file has changed");
-    const bool whole = edit.got == static_cast<long>(header_size);
+    if (!host_date_if_name_leads_to(file_place{host_working_directory, name}, edit.fd, edit.dated)) return fail(edit, "the file has changed");
+    const bool whole = edit.got == static_cast<long>(header_block_size);
     // The header the run wrote, or the one it found: a run stopped between
     // its record and its write left the file as it was but for nothing.
     if (!whole || (edit.as_read != record.after && edit.as_read != record.before)) {

@@ -263,8 +263,8 @@ bool name_of(const json_value& object, const char* key, std::string& name) {
 bool block_of(const json_value* v, pic2_header& block) {
     const std::string* hex = string_of(v);
     std::string bytes;
-    if (hex == nullptr || hex->size() != 2 * header_size || !bytes_from_hex(*hex, bytes)) return false;
-    std::memcpy(block.data(), bytes.data(), header_size);
+    if (hex == nullptr || hex->size() != 2 * header_block_size || !bytes_from_hex(*hex, bytes)) return false;
+    std::memcpy(block.data(), bytes.data(), header_block_size);
     return has_pic2_magic(block);
 }
 

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "header/block.hpp"
-#include "platform/durable_files.hpp"
+#include "platform/host_durable.hpp"
 
 inline constexpr char undo_log_format[] = "tvsl-set undo log";
 inline constexpr int undo_log_version = 1;

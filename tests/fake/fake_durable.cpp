@@ -3,7 +3,7 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/durable_files.hpp"
+#include "platform/host_durable.hpp"
 #include "tests/fake/fake_host.hpp"
 
 using fake_host::current;
