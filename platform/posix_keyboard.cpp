@@ -240,24 +240,59 @@ bool more_input_within(int ms) {
     }
 }
 
+// Where a paste stands in the bytes dropped so far: open or not, and how
+// much of the bracket that would change that they end with.
+struct dropped_paste {
+    bool open = false;
+    std::size_t seen = 0;
+};
+
+void follow_paste(dropped_paste& paste_dropped, unsigned char c) {
+    const char* bracket = paste_dropped.open ? paste_end : paste_start;
+    if (c == static_cast<unsigned char>(bracket[paste_dropped.seen])) {
+        ++paste_dropped.seen;
+    } else {
+        paste_dropped.seen = c == 0x1B ? 1 : 0;
+    }
+    if (paste_dropped.seen < bracket_size) return;
+    paste_dropped.open = !paste_dropped.open;
+    paste_dropped.seen = 0;
+}
+
+// Everything up to the closing bracket of a paste, as it comes.
+void drop_until_paste_closed(dropped_paste& paste_dropped) {
+    while (paste_dropped.open) {
+        unsigned char dropped[4096];
+        const ssize_t n = read(STDIN_FILENO, dropped, sizeof dropped);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        for (ssize_t i = 0; i < n; ++i) follow_paste(paste_dropped, dropped[i]);
+    }
+}
+
 // A paste goes on arriving after the key or the words it was typed for:
 // what the terminal had queued so far is only its start. So input is
 // dropped until the terminal has been quiet for a moment, and for no longer
-// than a bound, so that input that never stops cannot hold the run. Run in
-// single-key mode, where bytes can be read as they come, not a line at a time.
+// than a bound, so that input that never stops cannot hold the run; a
+// bracketed paste begun meanwhile is dropped to its end. Run in single-key
+// mode, where bytes can be read as they come, not a line at a time.
 constexpr auto quiet_moment = std::chrono::milliseconds(100);
 constexpr auto longest_drop = std::chrono::seconds(2);
 
 void drop_input_until_quiet() {
     using std::chrono::steady_clock;
     const auto deadline = steady_clock::now() + longest_drop;
+    dropped_paste paste_dropped;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
-        if (left.count() <= 0 || !more_input_within(static_cast<int>(std::min(left, quiet_moment).count()))) return;
-        char dropped[4096];
+        if (left.count() <= 0 || !more_input_within(static_cast<int>(std::min(left, quiet_moment).count()))) break;
+        unsigned char dropped[4096];
         const ssize_t n = read(STDIN_FILENO, dropped, sizeof dropped);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return;
+        if (brackets_on)
+            for (ssize_t i = 0; i < n; ++i) follow_paste(paste_dropped, dropped[i]);
     }
+    drop_until_paste_closed(paste_dropped);
 }
 
 // What was typed or pasted for the run's words and is left when it ends.
@@ -472,29 +507,6 @@ bool is_whole_key(const unsigned char* key, std::size_t size) {
 // still not whole after this long is taken as it is (Esc on its own).
 constexpr int trailing_byte_ms = 200;
 
-// How much of the closing bracket the bytes dropped so far end with.
-std::size_t closing_bracket_seen(std::size_t seen, unsigned char c) {
-    if (c == static_cast<unsigned char>(paste_end[seen])) return seen + 1;
-    return c == 0x1B ? 1 : 0;
-}
-
-// A paste counts as one key, however long and however slowly it comes:
-// everything up to its closing bracket is dropped. `after_start` holds
-// what was read after the opening one.
-void drop_paste(const unsigned char* after_start, std::size_t size) {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        if ((seen = closing_bracket_seen(seen, after_start[i])) == bracket_size) return;
-    for (;;) {
-        unsigned char dropped[4096];
-        const ssize_t n = read(STDIN_FILENO, dropped, sizeof dropped);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        for (ssize_t i = 0; i < n; ++i)
-            if ((seen = closing_bracket_seen(seen, dropped[i])) == bracket_size) return;
-    }
-}
-
 void consume_one_key() {
     unsigned char key[16];
     std::size_t size = 0;
@@ -505,8 +517,11 @@ void consume_one_key() {
         if (n <= 0) return;
         size += static_cast<std::size_t>(n);
     }
-    if (size >= bracket_size && std::memcmp(key, paste_start, bracket_size) == 0)
-        drop_paste(key + bracket_size, size - bracket_size);
+    // A paste counts as one key, however long and however slowly it comes.
+    if (size < bracket_size || std::memcmp(key, paste_start, bracket_size) != 0) return;
+    dropped_paste paste_dropped{true, 0};
+    for (std::size_t i = bracket_size; i < size; ++i) follow_paste(paste_dropped, key[i]);
+    drop_until_paste_closed(paste_dropped);
 }
 
 }  // namespace
