@@ -33,6 +33,9 @@ bool terminal_changed = false;
 // with brackets, so that a paste of any length, however slowly it comes, is
 // known as one from its first byte to its last.
 bool brackets_on = false;
+// Once asked for, a paste begun meanwhile comes bracketed to its end, even
+// when the tool asks for brackets no more before that end.
+bool brackets_asked = false;
 constexpr char paste_brackets_on[] = "\033[?2004h";
 constexpr char paste_brackets_off[] = "\033[?2004l";
 constexpr char paste_start[] = "\033[200~";
@@ -181,6 +184,7 @@ bool begin_wait(struct termios (*settings_for)(const struct termios& found), boo
     guard_wait();
     tcsetattr(STDIN_FILENO, TCSANOW, &current_terminal);
     brackets_on = brackets;
+    brackets_asked = brackets_asked || brackets;
     if (brackets) send_paste_brackets(true);
     unblock_wait_signals();
     return true;
@@ -289,7 +293,7 @@ void drop_input_until_quiet() {
         unsigned char dropped[4096];
         const ssize_t n = read(STDIN_FILENO, dropped, sizeof dropped);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return;
-        if (brackets_on)
+        if (brackets_asked)
             for (ssize_t i = 0; i < n; ++i) follow_paste(paste_dropped, dropped[i]);
     }
     drop_until_paste_closed(paste_dropped);

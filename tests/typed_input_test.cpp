@@ -99,6 +99,24 @@ TEST_F(typed_input_test, a_slow_bracketed_paste_gives_its_first_word_and_never_r
     expect_settings_as_before();
 }
 
+// A paste that begins after the word, on the line that ends it, is the
+// rest of that line: dropped when the run ends, and to its end.
+TEST_F(typed_input_test, a_slow_paste_after_the_word_never_reaches_the_shell) {
+    const std::string pasted = lines_of("Pasted ", "touch marker\n", 30 * 1024);
+    write("PIC.P2", make_pic2({}));
+    start(tool_args({"PIC", "W"}));
+    ASSERT_TRUE(read_until(word_prompt + brackets_on));
+    type("Typed ");
+    EXPECT_EQ(paste(bracketed(pasted), 1024, 100), pasted.size() + 12);
+    EXPECT_EQ(wait_for_exit(), 0);
+    EXPECT_TRUE(brackets_left_off());
+    EXPECT_EQ(unread_input(), 0);
+    EXPECT_EQ(run_shell_on_the_terminal(), 0);
+    EXPECT_FALSE(exists("marker")) << "the shell ran what was pasted after the word";
+    EXPECT_EQ(field(read("PIC.P2"), 32, 30), padded("Typed", 30));
+    expect_settings_as_before();
+}
+
 // A paste stands for its first word, as if that word alone were typed.
 TEST_F(typed_input_test, a_bracketed_paste_counts_as_its_first_word_typed) {
     struct paste_case {
