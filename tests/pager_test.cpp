@@ -159,16 +159,10 @@ TEST_F(pager_test, a_large_paste_at_a_pause_passes_that_pause_only_and_never_rea
     expect_settings_as_before();
 }
 
-std::string lines_of(const std::string& line, std::size_t size) {
-    std::string text;
-    while (text.size() < size) text += line;
-    return text;
-}
-
 // A paste that the terminal brackets is one key however slowly it comes,
 // for longer than any quiet moment.
 TEST_F(pager_test, a_slow_bracketed_paste_is_one_key_and_never_reaches_the_shell) {
-    const std::string pasted = lines_of("touch marker\n", 30 * 1024);
+    const std::string pasted = lines_of("", "touch marker\n", 30 * 1024);
     start({});
     ASSERT_TRUE(read_until(brackets_on, 1));
     ASSERT_TRUE(wait_for_single_key_mode());
@@ -191,7 +185,7 @@ TEST_F(pager_test, a_slow_bracketed_paste_is_one_key_and_never_reaches_the_shell
 // Keys pressed after the one that passes a pause are dropped, a paste
 // among them too, up to its end however slowly it comes.
 TEST_F(pager_test, a_slow_paste_after_the_key_passes_no_pause_and_never_reaches_the_shell) {
-    const std::string pasted = lines_of("touch marker\n", 30 * 1024);
+    const std::string pasted = lines_of("", "touch marker\n", 30 * 1024);
     start({});
     ASSERT_TRUE(read_until(brackets_on, 1));
     ASSERT_TRUE(wait_for_single_key_mode());
@@ -214,7 +208,7 @@ TEST_F(pager_test, ctrl_c_during_a_slow_paste_ends_the_run) {
     start({});
     ASSERT_TRUE(read_until(prompt, 1));
     ASSERT_TRUE(wait_for_single_key_mode());
-    const std::string begun = "\033[200~" + lines_of("touch marker\n", 8 * 1024);
+    const std::string begun = "\033[200~" + lines_of("", "touch marker\n", 8 * 1024);
     EXPECT_EQ(paste(begun, 1024, 100), begun.size());
     type("\x03");
     EXPECT_EQ(wait_for_exit(), 128 + SIGINT);

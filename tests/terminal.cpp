@@ -79,6 +79,12 @@ const std::string brackets_off = "\033[?2004l";
 
 std::string bracketed(const std::string& text) { return "\033[200~" + text + "\033[201~"; }
 
+std::string lines_of(const std::string& first, const std::string& line, std::size_t size) {
+    std::string text = first;
+    while (text.size() < size) text += line;
+    return text;
+}
+
 terminal_options tool_args(std::vector<std::string> args, std::vector<std::string> env) {
     terminal_options options;
     options.args = std::move(args);

@@ -30,6 +30,9 @@ extern const std::string brackets_on;
 extern const std::string brackets_off;
 // `text` as the terminal sends it when it is pasted.
 std::string bracketed(const std::string& text);
+// `first`, then `line` again and again up to `size` bytes or a little more:
+// a paste of many lines.
+std::string lines_of(const std::string& first, const std::string& line, std::size_t size);
 
 class terminal_test : public tool_dir {
 protected:

@@ -73,12 +73,6 @@ TEST_F(typed_input_test, a_large_paste_at_a_prompt_never_reaches_the_shell) {
     expect_settings_as_before();
 }
 
-std::string lines_of(const std::string& first, const std::string& line, std::size_t size) {
-    std::string text = first;
-    while (text.size() < size) text += line;
-    return text;
-}
-
 // A paste that the terminal brackets is known as one however slowly it
 // comes, for longer than any quiet moment: it gives its first word and
 // nothing else. Its brackets are not shown.
@@ -225,7 +219,7 @@ TEST_F(typed_input_test, a_signal_while_a_word_is_typed_restores_the_terminal_an
     for (const signal_case& c : cases) {
         write("PIC.P2", make_pic2({}));
         start(tool_args({"PIC", "W"}));
-        ASSERT_TRUE(read_until(word_prompt)) << c.name;
+        ASSERT_TRUE(read_until(word_prompt + brackets_on)) << c.name;
         // Half a word, seen echoed: it is in the terminal's line by now.
         type("Hel");
         ASSERT_TRUE(read_until(word_prompt + brackets_on + "Hel")) << c.name;
