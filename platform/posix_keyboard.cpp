@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <cwchar>
 #include <deque>
 #include <vector>
@@ -277,16 +276,17 @@ void drop_until_paste_closed(dropped_paste& paste_dropped) {
 // A paste goes on arriving after the key or the words it was typed for:
 // what the terminal had queued so far is only its start. So input is
 // dropped until the terminal has been quiet for a moment, and for no longer
-// than a bound, so that input that never stops cannot hold the run; a
-// bracketed paste begun meanwhile is dropped to its end. Run in single-key
-// mode, where bytes can be read as they come, not a line at a time.
+// than a bound, so that input that never stops cannot hold the run. A
+// bracketed paste is dropped to its end, before that when it has begun
+// already, after it when it begins meanwhile. Run in single-key mode,
+// where bytes can be read as they come, not a line at a time.
 constexpr auto quiet_moment = std::chrono::milliseconds(100);
 constexpr auto longest_drop = std::chrono::seconds(2);
 
-void drop_input_until_quiet() {
+void drop_input_until_quiet(dropped_paste& paste_dropped) {
     using std::chrono::steady_clock;
+    drop_until_paste_closed(paste_dropped);
     const auto deadline = steady_clock::now() + longest_drop;
-    dropped_paste paste_dropped;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
         if (left.count() <= 0 || !more_input_within(static_cast<int>(std::min(left, quiet_moment).count()))) break;
@@ -305,7 +305,8 @@ void drop_typed_input() {
         tcflush(STDIN_FILENO, TCIFLUSH);
         return;
     }
-    drop_input_until_quiet();
+    dropped_paste paste_dropped;
+    drop_input_until_quiet(paste_dropped);
     leave_single_key_mode();
 }
 
@@ -511,21 +512,19 @@ bool is_whole_key(const unsigned char* key, std::size_t size) {
 // still not whole after this long is taken as it is (Esc on its own).
 constexpr int trailing_byte_ms = 200;
 
-void consume_one_key() {
+// The bytes read with the key are followed for a paste: the key may be its
+// opening bracket, or keys typed after it may have come in the same read.
+void consume_one_key(dropped_paste& paste_dropped) {
     unsigned char key[16];
     std::size_t size = 0;
     while (size < sizeof key) {
         if (size > 0 && (is_whole_key(key, size) || !more_input_within(trailing_byte_ms))) break;
         const ssize_t n = read(STDIN_FILENO, key + size, sizeof key - size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) break;
         size += static_cast<std::size_t>(n);
     }
-    // A paste counts as one key, however long and however slowly it comes.
-    if (size < bracket_size || std::memcmp(key, paste_start, bracket_size) != 0) return;
-    dropped_paste paste_dropped{true, 0};
-    for (std::size_t i = bracket_size; i < size; ++i) follow_paste(paste_dropped, key[i]);
-    drop_until_paste_closed(paste_dropped);
+    for (std::size_t i = 0; i < size; ++i) follow_paste(paste_dropped, key[i]);
 }
 
 }  // namespace
@@ -537,10 +536,12 @@ void host_wait_key() {
     // an answer to it, and takes nothing from the input.
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
     if (!enter_single_key_mode(true)) return;
-    consume_one_key();
+    dropped_paste paste_dropped;
+    consume_one_key(paste_dropped);
     // Keys pressed ahead, and a paste, belong to no one: the next pause
-    // waits for its own key.
-    drop_input_until_quiet();
+    // waits for its own key. A paste counts as one key, however long and
+    // however slowly it comes.
+    drop_input_until_quiet(paste_dropped);
     leave_single_key_mode();
 }
 

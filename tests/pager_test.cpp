@@ -183,25 +183,32 @@ TEST_F(pager_test, a_slow_bracketed_paste_is_one_key_and_never_reaches_the_shell
 }
 
 // Keys pressed after the one that passes a pause are dropped, a paste
-// among them too, up to its end however slowly it comes.
+// among them too, up to its end however slowly it comes: one that comes in
+// the same read as the key, or one that begins after it.
 TEST_F(pager_test, a_slow_paste_after_the_key_passes_no_pause_and_never_reaches_the_shell) {
-    const std::string pasted = lines_of("", "touch marker\n", 30 * 1024);
-    start({});
-    ASSERT_TRUE(read_until(brackets_on, 1));
-    ASSERT_TRUE(wait_for_single_key_mode());
-    type("q");
-    EXPECT_EQ(paste(bracketed(pasted), 1024, 100), pasted.size() + 12);
-    ASSERT_TRUE(read_until(prompt, 2));
-    ASSERT_TRUE(wait_for_single_key_mode());
-    read_for(400);
-    EXPECT_FALSE(exited_yet()) << "the paste passed the second pause";
-    type("q");
-    EXPECT_EQ(wait_for_exit(), 1);
-    EXPECT_TRUE(brackets_left_off());
-    EXPECT_EQ(unread_input(), 0);
-    EXPECT_EQ(run_shell_on_the_terminal(), 0);
-    EXPECT_FALSE(exists("marker")) << "the shell ran what was pasted after the key";
-    expect_settings_as_before();
+    const std::string pasted = bracketed(lines_of("", "touch marker\n", 30 * 1024));
+    for (const bool key_apart : {false, true}) {
+        start({});
+        ASSERT_TRUE(read_until(brackets_on, 1)) << key_apart;
+        ASSERT_TRUE(wait_for_single_key_mode()) << key_apart;
+        if (key_apart) {
+            type("q");
+            EXPECT_EQ(paste(pasted, 1024, 100), pasted.size()) << key_apart;
+        } else {
+            EXPECT_EQ(paste("q" + pasted, 1024, 100), pasted.size() + 1) << key_apart;
+        }
+        ASSERT_TRUE(read_until(prompt, 2)) << key_apart;
+        ASSERT_TRUE(wait_for_single_key_mode()) << key_apart;
+        read_for(400);
+        EXPECT_FALSE(exited_yet()) << key_apart << ": the paste passed the second pause";
+        type("q");
+        EXPECT_EQ(wait_for_exit(), 1) << key_apart;
+        EXPECT_TRUE(brackets_left_off()) << key_apart;
+        EXPECT_EQ(unread_input(), 0) << key_apart;
+        EXPECT_EQ(run_shell_on_the_terminal(), 0) << key_apart;
+        EXPECT_FALSE(exists("marker")) << key_apart << ": the shell ran what was pasted after the key";
+        expect_settings_as_before();
+    }
 }
 
 TEST_F(pager_test, ctrl_c_during_a_slow_paste_ends_the_run) {
