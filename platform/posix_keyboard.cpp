@@ -350,6 +350,25 @@ std::string input_pushback;
 // end of input met meanwhile: what they are when they are not one.
 std::deque<int> read_ahead;
 
+// Line input keeps this many bytes of a line at most, and drops what
+// comes after them up to the line's end (Linux): a longer line is cut.
+#ifdef __linux__
+constexpr std::size_t longest_kept_line = 4095;
+#else
+constexpr std::size_t longest_kept_line = static_cast<std::size_t>(-1);
+#endif
+std::size_t bytes_since_line_end = 0;
+bool last_line_cut = false;
+
+void count_line_bytes(unsigned char c) {
+    if (c != '\n') {
+        ++bytes_since_line_end;
+        return;
+    }
+    last_line_cut = bytes_since_line_end >= longest_kept_line;
+    bytes_since_line_end = 0;
+}
+
 int next_terminal_byte() {
     if (!read_ahead.empty()) {
         const int c = read_ahead.front();
@@ -359,7 +378,10 @@ int next_terminal_byte() {
     unsigned char c = 0;
     for (;;) {
         const ssize_t n = read(STDIN_FILENO, &c, 1);
-        if (n == 1) return c;
+        if (n == 1) {
+            count_line_bytes(c);
+            return c;
+        }
         if (n < 0 && errno == EINTR) continue;
         // A closed standard input is the end of input, not a failure.
         return n < 0 && errno != EBADF ? input_error : end_of_input;
@@ -383,14 +405,22 @@ bool bracket_follows(const char* bracket) {
 
 // A paste stands for its first word, as if only that had been typed: the
 // blanks before it, the word and the blank after it; the rest is dropped.
+// A paste begins on a line of line input. When that line was cut, its
+// closing bracket went with the rest of the line: the paste ends there.
 struct paste_progress {
     bool open = false;
     bool word_begun = false;
     bool word_ended = false;
+    bool first_line_ended = false;
+    bool cut = false;
 };
 paste_progress paste;
 
 bool paste_keeps(int c) {
+    if (c == '\n' && !paste.first_line_ended) {
+        paste.first_line_ended = true;
+        paste.cut = last_line_cut;
+    }
     if (paste.word_ended) return false;
     if (!is_word_space(static_cast<char32_t>(c))) {
         paste.word_begun = true;
@@ -407,14 +437,17 @@ int next_bracketed_byte() {
         const int c = next_terminal_byte();
         if (c < 0) return c;
         if (c == 0x1B && !paste.open && bracket_follows(paste_start)) {
-            paste = {true, false, false};
+            paste = {true, false, false, false, false};
             continue;
         }
         if (c == 0x1B && paste.open && bracket_follows(paste_end)) {
             paste.open = false;
             continue;
         }
-        if (!paste.open || paste_keeps(c)) return c;
+        if (!paste.open) return c;
+        const bool kept = paste_keeps(c);
+        if (paste.cut) paste.open = false;
+        if (kept) return c;
     }
 }
 
@@ -425,7 +458,7 @@ int next_bracketed_byte() {
 void finish_paste() {
     change_wait(single_key);
     std::string rest_of_word;
-    while (paste.open) {
+    while (paste.open && !paste.cut) {
         const int c = next_terminal_byte();
         if (c < 0) break;
         if (c == 0x1B && bracket_follows(paste_end)) break;

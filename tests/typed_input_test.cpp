@@ -130,6 +130,10 @@ TEST_F(typed_input_test, a_bracketed_paste_counts_as_its_first_word_typed) {
         {"a paste goes on with the word begun", "W", "Hel", "lo World\ntouch marker\n", "", 1, "Hello", "sub"},
         {"a word too long goes on into the subtitle", "Ww", "", letters30 + "EFGH touch marker\n", "", 1, letters30,
          "EFGH"},
+        // The terminal keeps 4095 bytes of a line and drops the rest of
+        // it, the closing bracket too: the paste ends with that line.
+        {"a line longer than the terminal keeps", "W", "", "Word " + std::string(5000, 'A') + " touch marker", "\n", 1,
+         "Word", "sub"},
     };
     for (const paste_case& c : cases) {
         write("PIC.P2", make_pic2({}));
