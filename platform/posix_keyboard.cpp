@@ -14,7 +14,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/codepage.hpp"
+#include "codepage/codepage.hpp"
 #include "platform/host.hpp"
 #include "platform/posix_encoding.hpp"
 #include "platform/typed_words.hpp"
