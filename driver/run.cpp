@@ -116,8 +116,9 @@ void tvsl_main(int argc, char** argv) {
     // The lock goes with the kept descriptor.
     close_or_end_run(input);
 
-    // 18.
+    // 18. "Fine." that did not reach standard output (a full disk, a
+    // reader gone) is no success, though the header is written.
     if (!stamp_decided) end_run(255);
     print_line(text_fine);
-    end_run(0);
+    end_run(status_after_output("tvsl", 0));
 }

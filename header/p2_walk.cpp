@@ -47,6 +47,7 @@ directory_list list_kept(const std::string& directory, bool follow_link, std::ve
 
 void walk_entries(const std::string& directory, const std::vector<kept_entry>& entries, const visitor& visit) {
     for (const kept_entry& entry : entries) {
+        if (host_ending_signal() != 0) return;
         const std::string path = joined(directory, entry.name);
         if (!entry.directory) {
             visit(path, nullptr);

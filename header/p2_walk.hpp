@@ -27,6 +27,9 @@
 // or out of the tree. An entry can change between the walk and the visit:
 // the caller still opens each name as it would a name given.
 //
+// Once a signal that ends a batch has come (host_ending_signal), nothing
+// more is visited and no other directory is listed.
+//
 // Memory: one directory's kept entries (directories and ".P2" files) for
 // each level of the path being walked, never a list of the whole tree.
 void walk_p2_files(const std::string& given, bool recursive,

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "console/shown_text.hpp"
+#include "platform/host.hpp"
+
 const char info_usage[] =
     "Usage: tvsl-info [OPTION]... FILE...\n"
     "Shows what the header of each Pic2 file holds. Reads the first 120 bytes\n"
@@ -56,7 +59,10 @@ info_options parse_info_options(int argc, char** argv) {
             if (options.action == info_action::show) options.action = info_action::version;
         } else {
             options.action = info_action::usage_error;
-            options.problem = std::string("tvsl-info: unknown option ") + arg + " (tvsl-info --help lists them)";
+            // The user's bytes, but no control byte that could steer the terminal.
+            options.problem = "tvsl-info: unknown option ";
+            append_shown_text(arg, host_console_character, options.problem);
+            options.problem += " (tvsl-info --help lists them)";
             return options;
         }
     }

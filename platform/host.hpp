@@ -17,7 +17,9 @@
 // Opens the null device on a closed standard input, output or error (so
 // that W and w read the end of input and no file opened later takes its
 // place), and sets the host's text encoding from the locale of the
-// environment. Called once, before anything is opened, printed or read.
+// environment. A write to a pipe whose reader has gone fails as any lost
+// output does (SIGPIPE ignored): the run goes on and its status says so.
+// Called once, before anything is opened, printed or read.
 void host_start();
 
 // False when the user asked for no colour: NO_COLOR set and not empty.
@@ -99,7 +101,8 @@ enum class lock_result {
 // Takes the lock without waiting; `busy` while a conflicting lock is held.
 lock_result host_try_lock(int fd, lock_kind kind);
 // Waits until the lock can be taken, after showing what was printed so
-// far. False on failure.
+// far. False on failure, and when a signal that ends a batch comes
+// (host_note_ending_signals).
 bool host_wait_lock(int fd, lock_kind kind);
 // Modification time, whole seconds since 1970-01-01 00:00:00 UTC.
 bool host_get_mtime(int fd, std::int64_t& seconds);
@@ -203,6 +206,20 @@ void host_console_flush();
 bool host_console_output_kept(std::string& why);
 // One line on standard error, after what the console holds so far.
 void host_error_line(const char* text, std::size_t size);
+
+// ---- Signals that end a batch: *_signals.cpp ---------------------------------
+// A batch (tvsl-set, tvsl-info) ends at a file boundary, not in the middle
+// of a file: from this call on, the first SIGINT, SIGTERM or SIGHUP (on
+// Windows Ctrl+C or Ctrl+Break) is only noted, and the run asks for it
+// between files. A signal ignored when the process started stays ignored
+// (nohup). A wait for a lock is cut short by it.
+void host_note_ending_signals();
+// The signal noted, 0 while none came.
+int host_ending_signal();
+// The exit status of a run that `signal` ended: 128 + its number on
+// POSIX, as a shell shows a process it killed; on Windows
+// STATUS_CONTROL_C_EXIT, what a console program that Ctrl+C ends gives.
+int host_status_for_signal(int signal);
 
 // ---- Keyboard: *_keyboard.cpp ------------------------------------------------
 // Waits for one key, unechoed, without Enter, when standard input and

@@ -181,7 +181,7 @@ bool host_wait_lock(int fd, lock_kind kind) {
     host_console_flush();
     for (;;) {
         if (flock(fd, flock_operation(kind)) == 0) return true;
-        if (errno != EINTR) return false;
+        if (errno != EINTR || host_ending_signal() != 0) return false;
     }
 }
 

@@ -128,6 +128,23 @@ std::string closing_line(bool dry_run, const run_counts& counts) {
     return line;
 }
 
+std::string interrupted_line(bool dry_run, const run_counts& counts) {
+    std::string line = "tvsl-set: interrupted: ";
+    append_count(counts.edited, line);
+    line.append(dry_run ? " would be edited, " : " edited, ");
+    append_count(counts.unchanged, line);
+    line.append(" unchanged, ");
+    append_count(counts.failed, line);
+    line.append(" failed, the rest not reached");
+    return line;
+}
+
+void end_interrupted_report(const report_style& style, const run_counts& counts) {
+    if (style.json) print("\n]\n");
+    text = interrupted_line(style.dry_run, counts);
+    host_error_line(text.data(), text.size());
+}
+
 void end_report(const report_style& style, const run_counts& counts) {
     if (style.json) {
         print("\n]\n");

@@ -66,6 +66,8 @@ std::vector<fault_row> write_phases() {
         {"close PIC.P2", line("\n\033[31mFail : File close!!"), 255, file_state::all_done},
         // The descriptor kept for the run, and its lock, go last.
         {"close PIC.P2", line("\n\033[31mFail : File close!!"), 255, file_state::all_done},
+        // Everything is done, but "Fine." did not arrive.
+        {"output_kept", fine, 2, file_state::all_done},
     };
 }
 
@@ -203,7 +205,11 @@ TEST(fault_injection, every_host_call_of_the_typical_runs_fails_safely) {
             }
             EXPECT_EQ(status, row.status) << where;
             EXPECT_TRUE(w.out.ends_with(row.tail)) << where << "\n" << utf8_from_cp932(w.out);
-            EXPECT_EQ(w.out.find("Fine."), row.status == 0 ? w.out.size() - fine.size() : std::string::npos) << where;
+            const bool got_through = row.status == 0 || row.call == "output_kept";
+            if (row.call == "output_kept") {
+                EXPECT_EQ(w.err, "tvsl: standard output: lost\n") << where;
+            }
+            EXPECT_EQ(w.out.find("Fine."), got_through ? w.out.size() - fine.size() : std::string::npos) << where;
             const fake_host::file_entry& after = w.files["PIC.P2"];
             switch (row.state) {
                 case file_state::untouched:
@@ -233,6 +239,7 @@ TEST(fault_injection, every_host_call_of_tvsl_info_fails_as_that_file_alone) {
         std::string err;
     };
     const std::vector<info_row> rows = {
+        {"catch_signals", 0, ""},
         {"open_regular PIC.P2", 2, "tvsl-info: PIC.P2: cannot be opened\n"},
         {"read PIC.P2", 2, "tvsl-info: PIC.P2: cannot be read\n"},
         {"close PIC.P2", 0, ""},
@@ -259,7 +266,7 @@ TEST(fault_injection, every_host_call_of_tvsl_info_fails_as_that_file_alone) {
             EXPECT_EQ(fake_host::run_info(args), rows[k].status) << rows[k].call;
             EXPECT_EQ(w.err, rows[k].err) << rows[k].call;
             // The other file is shown all the same.
-            const std::string other = k < 3 ? "SRC.P2" : "PIC.P2";
+            const std::string other = k < 4 ? "SRC.P2" : "PIC.P2";
             EXPECT_NE(w.out.find(other), std::string::npos) << rows[k].call;
             if (rows[k].status == 0) {
                 EXPECT_EQ(w.out, whole) << rows[k].call;
@@ -324,6 +331,9 @@ std::vector<set_row> dry_run_calls(const std::string& name) {
 // The last call of every run: a report that did not arrive is a failure
 // too, though every file is edited.
 const set_row report_kept = {"output_kept", 2, "tvsl-set: standard output: lost\n", file_state::all_done};
+// The first call once everything is checked: from here on a signal ends the
+// run between two files.
+const set_row signals_caught = {"catch_signals", -1, "", file_state::all_done};
 
 std::vector<set_row> joined(std::vector<std::vector<set_row>> parts) {
     std::vector<set_row> all;
@@ -342,8 +352,9 @@ set_run waiting_run() {
     const std::string waiting = "tvsl-set: A.P2: another program is using the file; waiting until it is done\n";
     std::vector<set_row> rows = edit_calls("A.P2");
     rows.insert(rows.begin() + 2, {"wait_lock_exclusive A.P2", 2, "tvsl-set: A.P2: cannot be locked\n", file_state::untouched});
-    rows = joined({rows, edit_calls("B.P2")});
-    for (std::size_t k = 2; k < rows.size(); ++k) rows[k].err = waiting + rows[k].err;
+    rows = joined({{signals_caught}, rows, edit_calls("B.P2")});
+    rows[0].err = waiting;
+    for (std::size_t k = 3; k < rows.size(); ++k) rows[k].err = waiting + rows[k].err;
     return {"waiting", {"--aspect", "1:1", "A.P2", "B.P2"}, rows, {"A.P2", "B.P2"}, {"A.P2"}, waiting};
 }
 
@@ -352,14 +363,14 @@ std::vector<set_run> set_runs() {
     return {
         {"fields",
          {"--title", "T", "--aspect", "4:3", "A.P2", "B.P2"},
-         joined({{title_conversion}, edit_calls("A.P2"), edit_calls("B.P2")})},
+         joined({{title_conversion, signals_caught}, edit_calls("A.P2"), edit_calls("B.P2")})},
         {"file date into the stamp, date kept",
          {"A.P2", "--stamp", "file-date", "--file-date", "keep", "B.P2"},
-         joined({edit_calls("A.P2"), edit_calls("B.P2")})},
-        {"JSON", {"--json", "--number", "9", "A.P2", "B.P2"}, joined({edit_calls("A.P2"), edit_calls("B.P2")})},
+         joined({{signals_caught}, edit_calls("A.P2"), edit_calls("B.P2")})},
+        {"JSON", {"--json", "--number", "9", "A.P2", "B.P2"}, joined({{signals_caught}, edit_calls("A.P2"), edit_calls("B.P2")})},
         {"dry run",
          {"--dry-run", "--title", "T", "A.P2", "B.P2"},
-         joined({{title_conversion}, dry_run_calls("A.P2"), dry_run_calls("B.P2")})},
+         joined({{title_conversion, signals_caught}, dry_run_calls("A.P2"), dry_run_calls("B.P2")})},
         // The source is read once, under its shared lock, before any file.
         {"copy",
          {"--copy-from", "SRC.P2", "--title", "T", "A.P2", "B.P2"},
@@ -367,20 +378,20 @@ std::vector<set_run> set_runs() {
                   {"open_regular SRC.P2", 1, source_failed + "cannot be opened\n", file_state::untouched},
                   {"try_lock_shared SRC.P2", 1, source_failed + "cannot be locked\n", file_state::untouched},
                   {"read SRC.P2", 1, source_failed + "cannot be read\n", file_state::untouched},
-                  {"close SRC.P2", -1, "", file_state::all_done}},
+                  {"close SRC.P2", -1, "", file_state::all_done}, signals_caught},
                  edit_calls("A.P2"), edit_calls("B.P2")})},
         {"author from the environment",
          {"--author-from-env", "A.P2", "B.P2"},
          joined({{// A failed look-up is an unset variable: USER is asked next.
                   {"getenv PIC_USER", -1, "", file_state::all_done},
-                  {"convert", 1, "tvsl-set: PIC_USER" + no_shift_jis, file_state::untouched}},
+                  {"convert", 1, "tvsl-set: PIC_USER" + no_shift_jis, file_state::untouched}, signals_caught},
                  edit_calls("A.P2"), edit_calls("B.P2")})},
         waiting_run(),
         // A directory that cannot be listed is one failure, and the walk
         // goes on beside it.
         {"walk",
          {"-r", "--aspect", "1:1", "top"},
-         joined({{{"list top", 2, "tvsl-set: top: cannot be read\n", file_state::untouched}},
+         joined({{signals_caught, {"list top", 2, "tvsl-set: top: cannot be read\n", file_state::untouched}},
                  edit_calls("top/A.P2"),
                  {{"list top/sub", 2, "tvsl-set: top/sub: cannot be read\n", file_state::untouched}},
                  edit_calls("top/sub/B.P2")}),
@@ -478,6 +489,7 @@ TEST(fault_injection, every_host_call_of_a_walk_fails_as_that_directory_or_file_
     };
     const std::vector<std::string> all = {"top/A.P2", "top/b.p2", "top/sub/c.P2"};
     const std::vector<walk_row> rows = {
+        {"catch_signals", "", all},
         {"list top", "tvsl-info: top: cannot be read\n", {}},
         {"open_regular top/A.P2", "tvsl-info: top/A.P2: cannot be opened\n", {"top/b.p2", "top/sub/c.P2"}},
         {"read top/A.P2", "tvsl-info: top/A.P2: cannot be read\n", {"top/b.p2", "top/sub/c.P2"}},

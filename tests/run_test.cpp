@@ -54,7 +54,9 @@ TEST_F(run_test, a_closed_standard_descriptor_is_never_taken_by_a_file) {
         options.output_closed = c.output;
         options.error_closed = c.error;
         const run_result r = run(options);
-        EXPECT_EQ(r.status, 0) << c.name;
+        // "Fine." that reached no standard output is lost output.
+        EXPECT_EQ(r.status, c.output ? 2 : 0) << c.name;
+        EXPECT_EQ(r.err, c.output && !c.error ? "tvsl: standard output: Bad file descriptor\n" : "") << c.name;
         EXPECT_EQ(r.out, c.output ? "" : banner() + file_line("PIC.P2") + prompts + run_end()) << c.name;
         const bytes blanked = with_field(with_field(file, 32, std::string(30, ' ')), 22, std::string(8, ' '));
         EXPECT_EQ(read("PIC.P2"), with_stamp(blanked, noon_of(stamp_of(file)))) << c.name;
