@@ -4,6 +4,7 @@
 // one the rules allow: "Fail : Time set.".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "tests/fake/fake_host.hpp"
@@ -542,6 +543,108 @@ TEST(fault_injection, every_host_call_of_a_walk_fails_as_that_directory_or_file_
             EXPECT_EQ(w.files.at(name).bytes, entry.bytes) << rows[k].call;
             EXPECT_EQ(w.files.at(name).mtime, entry.mtime) << rows[k].call;
         }
+    }
+}
+
+// A signal that ends a batch comes during each host call of a run in turn,
+// from the moment the run catches it: the file (or directory) that call
+// belongs to is finished, nothing after it is opened or listed, and the
+// report holds the files done, the JSON array closed.
+struct signal_run {
+    std::string name;
+    bool info;  // tvsl-info, else tvsl-set
+    std::vector<std::string> args;
+};
+
+// Whether a call starts the work on another file or directory.
+bool starts_a_unit(const std::string& call) {
+    return call.starts_with("open_regular") || call.starts_with("list ");
+}
+
+// The records of a whole JSON array that the first `count` of them
+// would make.
+std::string first_records(const std::string& whole, std::size_t count) {
+    std::string out = "[\n";
+    std::size_t at = 2;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t end = whole.find('\n', at);
+        std::string record = whole.substr(at, end - at);
+        if (k + 1 == count && record.ends_with(",")) record.pop_back();
+        out += record + (k + 1 == count ? "" : "\n");
+        at = end + 1;
+    }
+    return out + "\n]\n";
+}
+
+TEST(signal_injection, a_signal_during_any_call_of_a_batch_ends_it_after_that_file) {
+    const std::vector<signal_run> runs = {
+        {"tvsl-set names", false, {"--json", "--number", "9", "A.P2", "B.P2"}},
+        {"tvsl-set plain", false, {"--number", "9", "A.P2", "B.P2"}},
+        {"tvsl-set walk", false, {"--json", "-r", "--number", "9", "top"}},
+        {"tvsl-info names", true, {"--json", "A.P2", "B.P2"}},
+        {"tvsl-info walk", true, {"--json", "-r", "top"}},
+    };
+    fake_host::world& w = fake_host::current();
+    for (const signal_run& run : runs) {
+        const auto start = [&] { return run.info ? fake_host::run_info(run.args) : fake_host::run_set(run.args); };
+        set_up_set_world(w);
+        const fake_host::world before = w;
+        ASSERT_EQ(start(), 0) << run.name;
+        const fake_host::world done = w;
+        const auto caught = std::find(done.calls.begin(), done.calls.end(), "catch_signals");
+        ASSERT_NE(caught, done.calls.end()) << run.name;
+        for (std::size_t k = static_cast<std::size_t>(caught - done.calls.begin()); k + 1 < done.calls.size(); ++k) {
+            const std::string where = run.name + ", signal during call " + std::to_string(k) + " " + done.calls[k];
+            set_up_set_world(w);
+            w.signal_call = static_cast<long>(k);
+            EXPECT_EQ(start(), 128 + 2) << where;
+            // The calls up to the end of the unit the signal came in, then
+            // only the check of the output.
+            std::size_t end = k + 1;
+            while (end + 1 < done.calls.size() && !starts_a_unit(done.calls[end])) ++end;
+            std::vector<std::string> expected(done.calls.begin(), done.calls.begin() + static_cast<long>(end));
+            expected.push_back("output_kept");
+            EXPECT_EQ(w.calls, expected) << where;
+            std::size_t files = 0;
+            for (const std::string& call : expected) files += call.starts_with("open_regular") ? 1 : 0;
+            const std::string count = std::to_string(files);
+            EXPECT_EQ(w.err, run.info ? "tvsl-info: interrupted: " + count + " shown, 0 failed, the rest not reached\n"
+                                      : "tvsl-set: interrupted: " + count + " edited, 0 unchanged, 0 failed, the rest not reached\n")
+                << where;
+            const bool json = run.args[0] == "--json";
+            EXPECT_EQ(w.out, json ? first_records(done.out, files) : "") << where << "\n" << w.out;
+            // Each file is as the whole run left it, or as it was.
+            for (const auto& [name, entry] : before.files) {
+                bool reached = false;
+                for (const std::string& call : expected) reached = reached || call == "open_regular_update " + name;
+                const fake_host::file_entry& want = reached ? done.files.at(name) : entry;
+                EXPECT_EQ(w.files.at(name).bytes, want.bytes) << where << " " << name;
+                EXPECT_EQ(w.files.at(name).mtime, want.mtime) << where << " " << name;
+            }
+        }
+    }
+}
+
+// A wait for another program's lock is cut short by the signal: that file
+// is left as it was, and no other is opened.
+TEST(signal_injection, a_signal_during_a_wait_for_a_lock_ends_the_run_there) {
+    fake_host::world& w = fake_host::current();
+    set_up_set_world(w);
+    const fake_host::world before = w;
+    w.held_elsewhere = {"A.P2"};
+    w.signal_call = 3;  // catch_signals, open, try_lock, wait_lock
+    EXPECT_EQ(fake_host::run_set({"--json", "--aspect", "1:1", "A.P2", "B.P2"}), 128 + 2);
+    ASSERT_EQ(w.calls.size(), 6u);
+    EXPECT_EQ(w.calls[3], "wait_lock_exclusive A.P2");
+    EXPECT_EQ(w.calls[4], "close A.P2");
+    EXPECT_EQ(w.out, "[\n{\"file\": \"A.P2\", \"error\": \"cannot be locked\"}\n]\n");
+    EXPECT_EQ(w.err,
+              "tvsl-set: A.P2: another program is using the file; waiting until it is done\n"
+              "tvsl-set: A.P2: cannot be locked\n"
+              "tvsl-set: interrupted: 0 edited, 0 unchanged, 1 failed, the rest not reached\n");
+    for (const char* name : {"A.P2", "B.P2"}) {
+        EXPECT_EQ(w.files.at(name).bytes, before.files.at(name).bytes) << name;
+        EXPECT_EQ(w.files.at(name).mtime, before.files.at(name).mtime) << name;
     }
 }
 

@@ -107,6 +107,40 @@ TEST_F(run_test, the_example_run_prints_each_step_in_order) {
     EXPECT_EQ(read("PIC.P2"), with_u16(with_u16(after_plain_run(file), 112, 4), 114, 3));
 }
 
+// "Fine." that does not reach standard output (a full device, a reader
+// gone) is no success: the header and the date are set all the same, one
+// line on standard error says what became of the output, and the status
+// is 2. A run that fails, or shows the usage screen, keeps its status.
+TEST_F(run_test, output_that_does_not_arrive_ends_a_finished_run_with_2) {
+    struct output_case {
+        const char* file;  // standard output to this file; null: a pipe without a reader
+        const char* error;
+    };
+    for (const output_case& o : {output_case{"/dev/full", "No space left on device"}, output_case{nullptr, "Broken pipe"}}) {
+        const bytes file = make_pic2({});
+        write("PIC.P2", file);
+        set_mtime("PIC.P2", 1000000000);
+        run_options options = on_pic({"a"});
+        if (o.file != nullptr) options.output_file = o.file;
+        options.output_reader_gone = o.file == nullptr;
+        run_result r = run(options);
+        EXPECT_EQ(r.status, 2) << o.error;
+        EXPECT_EQ(r.err, std::string("tvsl: standard output: ") + o.error + "\n");
+        const bytes edited = with_u16(with_u16(after_plain_run(file), 112, 4), 114, 3);
+        EXPECT_EQ(read("PIC.P2"), edited) << o.error;
+        EXPECT_NE(mtime("PIC.P2"), 1000000000) << o.error;
+
+        write("PIC.P2", "not a Pic2 file, long enough to hold a header of 120 bytes" + std::string(100, '.'));
+        r = run(options);
+        EXPECT_EQ(r.status, 255) << o.error;
+        EXPECT_EQ(r.err, "") << o.error;
+        options.args = {"missing"};
+        r = run(options);
+        EXPECT_EQ(r.status, 1) << o.error;
+        EXPECT_EQ(r.err, "") << o.error;
+    }
+}
+
 TEST_F(run_test, letters_that_set_nothing_and_an_unused_third_change_nothing_but_the_time_of_day) {
     const std::vector<std::vector<std::string>> command_lines = {
         {"PIC"}, {"PIC", ""}, {"PIC", "Zq?0"}, {"PIC", "0456789\x80\xff"}, {"PIC", "Zq", "ignored"}};

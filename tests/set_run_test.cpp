@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -62,6 +64,20 @@ protected:
         struct timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds},
                                     {static_cast<time_t>(seconds), nanoseconds}};
         utimensat(AT_FDCWD, path(name).c_str(), times, 0);
+    }
+
+    // Many small files, named so that their JSON records take well over
+    // what a pipe holds: a run that prints them all cannot end before its
+    // reader has read most of them.
+    std::vector<std::string> many_files(const bytes& content, int count) const {
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "picture_%04d.P2", i);
+            write(name, content);
+            names.emplace_back(name);
+        }
+        return names;
     }
 
     // Every key of every record, one "key=value" a line, the value as
@@ -568,10 +584,12 @@ TEST_F(set_test, a_walk_edits_the_pic2_files_of_a_tree_and_leaves_everything_els
 TEST_F(set_test, a_report_that_does_not_arrive_ends_with_2) {
     const bytes file = make_pic2({});
     struct output_case {
-        std::string file;  // empty: standard output closed
+        std::string file;  // empty: standard output closed, or a pipe without a reader
         std::string error;
+        bool reader_gone = false;
     };
-    const std::vector<output_case> outputs = {{"/dev/full", "No space left on device"}, {"", "Bad file descriptor"}};
+    const std::vector<output_case> outputs = {
+        {"/dev/full", "No space left on device"}, {"", "Bad file descriptor"}, {"", "Broken pipe", true}};
     for (const output_case& o : outputs) {
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"--title", "T", "a.P2"}, {"--json", "--title", "T", "a.P2"}, {"--version"}}) {
@@ -580,7 +598,8 @@ TEST_F(set_test, a_report_that_does_not_arrive_ends_with_2) {
             options.program = TVSL_SET_BINARY;
             options.args = args;
             options.output_file = o.file;
-            options.output_closed = o.file.empty();
+            options.output_closed = o.file.empty() && !o.reader_gone;
+            options.output_reader_gone = o.reader_gone;
             const run_result r = run(options);
             EXPECT_EQ(r.status, 2) << o.error << " " << args[0];
             EXPECT_EQ(r.err, "tvsl-set: standard output: " + o.error + "\n") << args[0];
@@ -588,6 +607,62 @@ TEST_F(set_test, a_report_that_does_not_arrive_ends_with_2) {
                 EXPECT_EQ(read("a.P2"), with_title(file, "T")) << args[0];
             }
         }
+    }
+}
+
+// A reader that goes away after the first byte (head -c1) cuts no batch:
+// every file is edited, the lost report is one line, and the status is 2.
+TEST_F(set_test, a_reader_that_goes_away_leaves_every_file_edited_and_ends_with_2) {
+    const bytes file = make_pic2({}, 0);
+    const std::vector<std::string> names = many_files(file, 2000);
+    const std::string command = "cd " + dir + " && env -i LC_ALL=C TZ=UTC bash -c '\"$0\" --json --aspect 4:3 picture_*.P2 "
+                                "2>err.txt | head -c1 >first.txt; echo \"${PIPESTATUS[0]}\" >status.txt' " TVSL_SET_BINARY;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read("status.txt"), "2\n");
+    EXPECT_EQ(read("err.txt"), "tvsl-set: standard output: Broken pipe\n");
+    EXPECT_EQ(read("first.txt"), "[");
+    const bytes edited = with_aspect(file, 4, 3);
+    for (const std::string& name : names) ASSERT_EQ(read(name), edited) << name;
+}
+
+// SIGINT, SIGTERM or SIGHUP in the middle of a long run: the run ends
+// between two files, its JSON closed and whole, a record for every file
+// it changed and none for another, the counts on standard error, and the
+// status of the signal. The test stops reading after the first records,
+// so the run is held at a full pipe, well inside its files, when the
+// signal comes.
+TEST_F(set_test, a_signal_ends_the_run_between_two_files_with_its_report_whole) {
+    const bytes file = make_pic2({}, 0);
+    const bytes edited = with_aspect(file, 4, 3);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        const std::vector<std::string> names = many_files(file, 2000);
+        run_options options;
+        options.program = TVSL_SET_BINARY;
+        options.args = {"--json", "--aspect", "4:3"};
+        options.args.insert(options.args.end(), names.begin(), names.end());
+        started_run started = start(options);
+        ASSERT_TRUE(wait_for_output(started, "{\"file\": \"picture_0000.P2\"")) << signal_number;
+        kill(started.pid, signal_number);
+        const run_result r = finish(started, "");
+        EXPECT_EQ(r.status, 128 + signal_number);
+        // The records, as python3's json module reads them.
+        std::string edited_names;
+        std::size_t records = 0;
+        for (const std::string& name : names) {
+            if (read(name) == edited) {
+                edited_names += "file=\"" + name + "\"\nchanged=[\"aspect\", \"file_date\"]\n";
+                ++records;
+            } else {
+                EXPECT_EQ(read(name), file) << name;
+            }
+        }
+        EXPECT_EQ(parsed_json(r.out), edited_names) << signal_number;
+        EXPECT_GT(records, 0u);
+        EXPECT_LT(records, names.size());
+        EXPECT_EQ(r.err, "tvsl-set: interrupted: " + std::to_string(records) +
+                             " edited, 0 unchanged, 0 failed, the rest not reached\n");
+        // The edited files are the first ones.
+        for (std::size_t k = 0; k < records; ++k) EXPECT_EQ(read(names[k]), edited) << names[k];
     }
 }
 
