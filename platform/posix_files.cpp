@@ -179,9 +179,12 @@ lock_result host_try_lock(int fd, lock_kind kind) {
 
 bool host_wait_lock(int fd, lock_kind kind) {
     host_console_flush();
+    // A signal noted before the wait began would otherwise be seen only
+    // once the lock comes free.
     for (;;) {
+        if (host_ending_signal() != 0) return false;
         if (flock(fd, flock_operation(kind)) == 0) return true;
-        if (errno != EINTR || host_ending_signal() != 0) return false;
+        if (errno != EINTR) return false;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -667,6 +669,51 @@ TEST_F(set_test, a_signal_ends_the_run_between_two_files_with_its_report_whole) 
 }
 
 bool still_running(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+// The number of the system call the process is in, from /proc/PID/syscall
+// ("running" there while it is in none); -2 when the host does not say.
+long system_call_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string first;
+    if (!(in >> first)) return -2;
+    return first == "running" ? -1 : std::atol(first.c_str());
+}
+
+// A wait for a lock that another program holds is cut short by SIGINT: the
+// file waited for is left as it was, no other file is opened, and the run
+// ends with the counts and 130.
+TEST_F(set_test, a_signal_ends_a_wait_for_a_lock_and_the_run) {
+    const bytes file = make_pic2({});
+    put("A.P2", file, 1000000000);
+    put("B.P2", file, 1000000000);
+    const int held = open(path("A.P2").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    run_options options;
+    options.program = TVSL_SET_BINARY;
+    options.args = {"--json", "--aspect", "1:1", "A.P2", "B.P2"};
+    started_run r = start(options);
+    for (long call; (call = system_call_of(r.pid)) != SYS_flock;) {
+        if (call == -2) {
+            kill(r.pid, SIGKILL);
+            finish(r, "");
+            GTEST_SKIP() << "/proc/PID/syscall cannot be read";
+        }
+        ASSERT_TRUE(still_running(r.pid));
+        std::this_thread::yield();
+    }
+    kill(r.pid, SIGINT);
+    const run_result done = finish(r, "");
+    close(held);
+    EXPECT_EQ(done.status, 130);
+    EXPECT_EQ(done.out, "[\n{\"file\": \"A.P2\", \"error\": \"cannot be locked\"}\n]\n");
+    EXPECT_EQ(done.err,
+              "tvsl-set: A.P2: another program is using the file; waiting until it is done\n"
+              "tvsl-set: A.P2: cannot be locked\n"
+              "tvsl-set: interrupted: 0 edited, 0 unchanged, 1 failed, the rest not reached\n");
+    EXPECT_EQ(image("A.P2"), (file_image{file, 1000000000, 0}));
+    EXPECT_EQ(image("B.P2"), (file_image{file, 1000000000, 0}));
+}
+
 
 std::string numbered(int i, const char* extension) {
     std::string name = "f";
