@@ -169,6 +169,7 @@ int tvsl_info_main(int argc, char** argv) {
     if (options.json) print("\n]\n");
     if (const int signal = host_ending_signal(); signal != 0) {
         report_interrupted(run);
+        // Lost output is said too, but the status is the signal's.
         status_after_output("tvsl-info", 0);
         return host_status_for_signal(signal);
     }

@@ -83,6 +83,18 @@ void print_dry_run_line(const char* name, unsigned changed) {
     host_console_raw(text.data(), text.size());
 }
 
+// The line of end_interrupted_report, without its line end.
+std::string interrupted_line(bool dry_run, const run_counts& counts) {
+    std::string line = "tvsl-set: interrupted: ";
+    append_count(counts.edited, line);
+    line.append(dry_run ? " would be edited, " : " edited, ");
+    append_count(counts.unchanged, line);
+    line.append(" unchanged, ");
+    append_count(counts.failed, line);
+    line.append(" failed, the rest not reached");
+    return line;
+}
+
 }  // namespace
 
 void begin_report(const report_style& style) {
@@ -125,17 +137,6 @@ std::string closing_line(bool dry_run, const run_counts& counts) {
         append_count(counts.failed, line);
         line.append(" failed");
     }
-    return line;
-}
-
-std::string interrupted_line(bool dry_run, const run_counts& counts) {
-    std::string line = "tvsl-set: interrupted: ";
-    append_count(counts.edited, line);
-    line.append(dry_run ? " would be edited, " : " edited, ");
-    append_count(counts.unchanged, line);
-    line.append(" unchanged, ");
-    append_count(counts.failed, line);
-    line.append(" failed, the rest not reached");
     return line;
 }
 

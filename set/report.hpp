@@ -30,5 +30,3 @@ void end_interrupted_report(const report_style& style, const run_counts& counts)
 
 // The closing line, without its line end.
 std::string closing_line(bool dry_run, const run_counts& counts);
-// The line of end_interrupted_report, without its line end.
-std::string interrupted_line(bool dry_run, const run_counts& counts);

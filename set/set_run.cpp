@@ -69,6 +69,7 @@ int tvsl_set_main(int argc, char** argv) {
     }
     if (const int signal = host_ending_signal(); signal != 0) {
         end_interrupted_report(style, counts);
+        // Lost output is said too, but the status is the signal's.
         status_after_output("tvsl-set", 0);
         return host_status_for_signal(signal);
     }
