@@ -105,10 +105,15 @@ void tvsl_main(int argc, char** argv) {
     }
 
     // 15, 16. The block back at the file's start. A short write, or an
-    // error that only the close reports, fails the run.
-    const bool written = write_header(output, target_block) == static_cast<long>(header_size);
-    const bool closed = host_close(output);
-    if (!written || !closed) fail(text_fail_writing);
+    // error that only the close reports, fails the run. After a short one
+    // the old header goes back at once, so that no file is left half new.
+    const long written = write_header(output, target_block);
+    if (written != static_cast<long>(header_size)) {
+        const new_header_bytes left = put_back_header(output, target_as_read, target_block, written);
+        host_close(output);
+        end_write_failed(target_name, left);
+    }
+    if (!host_close(output)) fail(text_fail_writing);
 
     // 17. The file's DOS date and time from the header's time stamp.
     set_dos_stamp(target_name, target_block, input);

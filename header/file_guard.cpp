@@ -1,6 +1,7 @@
 #include "header/file_guard.hpp"
 
 #include "console/console.hpp"
+#include "console/shown_text.hpp"
 #include "console/texts.hpp"
 
 void lock_or_end_run(int fd, lock_kind kind) {
@@ -8,7 +9,8 @@ void lock_or_end_run(int fd, lock_kind kind) {
     if (result == lock_result::busy) {
         // A wait with nothing said would look like a hang.
         print_line(text_lock_wait);
-        result = host_wait_lock(fd, kind) ? lock_result::taken : lock_result::failed;
+        // A person sees the line and may end the wait with Ctrl-C.
+        result = host_wait_lock(fd, kind, host_wait_forever);
     }
     if (result != lock_result::taken) fail(text_fail_lock);
 }
@@ -23,3 +25,48 @@ bool still_the_file_read(int opened, int kept, const pic2_header& as_read, long 
 }
 
 void end_file_changed() { fail(text_fail_changed); }
+
+namespace {
+
+// The bytes from `begin` up to `end` that differ between the two headers.
+new_header_bytes differing_bytes(const pic2_header& a, const pic2_header& b, std::size_t begin, std::size_t end) {
+    new_header_bytes found;
+    for (std::size_t i = begin; i < end; ++i) {
+        if (a[i] == b[i]) continue;
+        if (!found.any) found.first = i;
+        found.any = true;
+        found.last = i;
+    }
+    return found;
+}
+
+std::size_t as_count(long count) {
+    if (count <= 0) return 0;
+    return static_cast<std::size_t>(count) < header_size ? static_cast<std::size_t>(count) : header_size;
+}
+
+}  // namespace
+
+new_header_bytes put_back_header(int fd, const pic2_header& old, const pic2_header& block, long written) {
+    // Always written back: a write that failed may have got bytes in
+    // that its count does not show.
+    const std::size_t reached = as_count(written);
+    const std::size_t put_back = as_count(host_write_at_start(fd, old.data(), old.size()));
+    return differing_bytes(old, block, put_back, reached);
+}
+
+std::string new_bytes_phrase(const new_header_bytes& left) {
+    if (left.first == left.last) return "byte " + std::to_string(left.first) + " is new";
+    return "bytes " + std::to_string(left.first) + " to " + std::to_string(left.last) + " are new";
+}
+
+void end_write_failed(const std::string& name, const new_header_bytes& left) {
+    print_line(text_fail_writing);
+    if (left.any) {
+        std::string line = "tvsl: ";
+        append_shown_text(name, host_console_character, line);
+        line += ": the old header could not be put back: " + new_bytes_phrase(left);
+        host_error_line(line.data(), line.size());
+    }
+    end_run(255);
+}

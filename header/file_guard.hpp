@@ -4,6 +4,9 @@
 // saves a new file under the name, or writes into it) got in meanwhile.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "header/block.hpp"
 #include "platform/host.hpp"
 
@@ -21,3 +24,24 @@ bool same_file_as_kept(int opened, int kept);
 // Ends the run: the name no longer leads to the file that was read, or its
 // header changed, so nothing more is written.
 [[noreturn]] void end_file_changed();
+
+// The bytes of the header that a write which stopped part way left new:
+// from `first` to `last`, when `any`.
+struct new_header_bytes {
+    bool any = false;
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+// After a write of `block` over the header `old` that got only `written`
+// bytes in (0 when it failed at once), writes `old` back at the file's
+// start at once. What is still new after it, of the bytes the write got
+// in: nothing when none of them differs from the old, or when the put-back
+// covered them all (a size limit that stopped the write stops the put-back
+// at the same place).
+new_header_bytes put_back_header(int fd, const pic2_header& old, const pic2_header& block, long written);
+// "bytes 0 to 59 are new", "byte 5 is new".
+std::string new_bytes_phrase(const new_header_bytes& left);
+// Ends the run after a header write that failed: its red line, then, when
+// the old header could not be put back, one line on standard error that
+// says which bytes of the file `name` are new.
+[[noreturn]] void end_write_failed(const std::string& name, const new_header_bytes& left);

@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/host.hpp"
 #include "platform/posix_encoding.hpp"
@@ -177,14 +179,48 @@ lock_result host_try_lock(int fd, lock_kind kind) {
     }
 }
 
-bool host_wait_lock(int fd, lock_kind kind) {
+namespace {
+
+std::int64_t monotonic_milliseconds() {
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// How often a bounded wait asks again: soon enough that a lock let go is
+// taken without a noticeable delay, seldom enough to cost nothing.
+constexpr std::int64_t lock_poll_milliseconds = 50;
+
+void sleep_milliseconds(std::int64_t milliseconds) {
+    struct timespec pause {};
+    pause.tv_sec = static_cast<time_t>(milliseconds / 1000);
+    pause.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000;
+    // A signal cuts the pause short; the caller looks at the clock again.
+    nanosleep(&pause, nullptr);
+}
+
+}  // namespace
+
+lock_result host_wait_lock(int fd, lock_kind kind, long seconds) {
     host_console_flush();
-    // A signal noted before the wait began would otherwise be seen only
-    // once the lock comes free.
+    if (seconds == host_wait_forever) {
+        for (;;) {
+            // A signal noted before the wait began would otherwise be seen
+            // only once the lock comes free.
+            if (host_ending_signal() != 0) return lock_result::busy;
+            if (flock(fd, flock_operation(kind)) == 0) return lock_result::taken;
+            if (errno != EINTR) return lock_result::failed;
+        }
+    }
+    // flock has no timeout of its own: ask without waiting until the
+    // bound is reached.
+    const std::int64_t deadline = monotonic_milliseconds() + static_cast<std::int64_t>(seconds) * 1000;
     for (;;) {
-        if (host_ending_signal() != 0) return false;
-        if (flock(fd, flock_operation(kind)) == 0) return true;
-        if (errno != EINTR) return false;
+        const lock_result tried = host_try_lock(fd, kind);
+        if (tried != lock_result::busy || host_ending_signal() != 0) return tried;
+        const std::int64_t left = deadline - monotonic_milliseconds();
+        if (left <= 0) return lock_result::busy;
+        sleep_milliseconds(left < lock_poll_milliseconds ? left : lock_poll_milliseconds);
     }
 }
 

@@ -237,13 +237,26 @@ lock_result host_try_lock(int fd, lock_kind kind) {
     return lock_result::taken;
 }
 
-bool host_wait_lock(int fd, lock_kind kind) {
+lock_result host_wait_lock(int fd, lock_kind kind, long seconds) {
     const HANDLE handle = handle_of(fd);
-    if (handle == INVALID_HANDLE_VALUE) return false;
+    if (handle == INVALID_HANDLE_VALUE) return lock_result::failed;
     host_console_flush();
-    if (!lock_range(handle, kind == lock_kind::shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK)) return false;
-    held_locks[fd] = kind == lock_kind::shared ? held_lock::shared : held_lock::exclusive;
-    return true;
+    // A waiting LockFileEx on a handle opened without overlapped I/O
+    // cannot be given a timeout, nor be cut short by Ctrl+C: ask without
+    // waiting until the bound, or for as long as the lock is held.
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+    for (;;) {
+        const lock_result tried = host_try_lock(fd, kind);
+        if (tried != lock_result::busy || host_ending_signal() != 0) return tried;
+        if (seconds == host_wait_forever) {
+            Sleep(50);
+            continue;
+        }
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return lock_result::busy;
+        const ULONGLONG left = deadline - now;
+        Sleep(static_cast<DWORD>(left < 50 ? left : 50));
+    }
 }
 
 // The file's last write time, which Windows keeps in UTC: no local-time

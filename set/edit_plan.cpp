@@ -45,15 +45,15 @@ bool take_author_from_environment(edit_plan& plan, std::string& problem) {
     return true;
 }
 
-const char* read_copy_source(const std::string& name, pic2_header& source) {
+const char* read_copy_source(const std::string& name, long wait_seconds, pic2_header& source) {
     int fd = -1;
     std::int64_t unused_mtime = 0;
     const look_open opened = host_open_regular_read(name.c_str(), fd, unused_mtime);
     if (opened != look_open::opened) return open_failure_text(opened);
     const char* why = nullptr;
     long got = -1;
-    if (!take_lock(fd, lock_kind::shared, name.c_str())) {
-        why = "cannot be locked";
+    if (const char* not_locked = lock_failure_text(take_lock(fd, lock_kind::shared, name.c_str(), wait_seconds))) {
+        why = not_locked;
     } else if ((got = read_header(fd, source)) < 0) {
         why = "cannot be read";
     } else if (!has_pic2_magic(source)) {
@@ -141,8 +141,9 @@ bool prepare_edit_plan(const set_options& options, edit_plan& plan, std::string&
     }
     plan.copy = options.copy;
     plan.touched = parts_touched(plan);
+    plan.wait_seconds = options.wait_seconds;
     if (plan.copy) {
-        if (const char* why = read_copy_source(options.copy_from, plan.source)) {
+        if (const char* why = read_copy_source(options.copy_from, plan.wait_seconds, plan.source)) {
             problem = "tvsl-set: --copy-from ";
             append_shown_text(options.copy_from, host_console_character, problem);
             problem += ": ";

@@ -29,12 +29,14 @@ struct edit_plan {
     bool set_number = false;
     std::uint16_t number = 0;
     unsigned touched = 0;  // changed_part bits of the parts the plan writes
+    long wait_seconds = default_wait_seconds;  // for a file another program holds locked
 };
 
 // Converts the texts, looks the author up in the environment when asked
 // to, and reads the copy source under a shared lock. False, with the usage
 // error's line in `problem`, when a text has no Shift-JIS form or the copy
-// source is not a regular Pic2 file of 120 bytes or more.
+// source is not a regular Pic2 file of 120 bytes or more, or another
+// program still holds it locked after the wait.
 bool prepare_edit_plan(const set_options& options, edit_plan& plan, std::string& problem);
 
 // Applies the plan to one header: the copy first, then the time stamp

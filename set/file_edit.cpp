@@ -4,6 +4,7 @@
 
 #include "console/shown_text.hpp"
 #include "header/block.hpp"
+#include "header/file_guard.hpp"
 #include "timestamp/dos_stamp.hpp"
 
 namespace {
@@ -27,10 +28,22 @@ open_edit failed(const char* why, bool written = false) {
     return edit;
 }
 
+// After a header write that stopped part way: the old header goes back at
+// once, and the reason says whether the file is left half new.
+const char* write_failure_text(int fd, const pic2_header& old, const pic2_header& block, long written) {
+    const new_header_bytes left = put_back_header(fd, old, block, written);
+    if (!left.any) return "the header could not be written";
+    // Lives until the next file's edit, by when its report is out.
+    static std::string why;
+    why = "the header could not be written, and the old one could not be put back: " + new_bytes_phrase(left);
+    return why.c_str();
+}
+
 // The steps from the lock to the date, on a file open for reading and
 // writing; the lock goes with the descriptor's close.
 open_edit edit_open_file(int fd, const char* name, const edit_plan& plan, bool dry_run) {
-    if (!take_lock(fd, dry_run ? lock_kind::shared : lock_kind::exclusive, name)) return failed("cannot be locked");
+    const lock_result locked = take_lock(fd, dry_run ? lock_kind::shared : lock_kind::exclusive, name, plan.wait_seconds);
+    if (const char* why = lock_failure_text(locked)) return failed(why);
     pic2_header as_read;
     const long got = read_header(fd, as_read);
     if (got < 0) return failed("cannot be read");
@@ -55,9 +68,8 @@ open_edit edit_open_file(int fd, const char* name, const edit_plan& plan, bool d
         if (host_read_at_start(fd, now.data(), now.size()) != got || now != as_read) {
             return failed("the file has changed");
         }
-        if (host_write_at_start(fd, block.data(), block.size()) != static_cast<long>(header_size)) {
-            return failed("the header could not be written", true);
-        }
+        const long written = host_write_at_start(fd, block.data(), block.size());
+        if (written != static_cast<long>(header_size)) return failed(write_failure_text(fd, as_read, block, written), true);
         edit.written = true;
     }
     // Through the descriptor that wrote: the date can only go to that file.
@@ -71,15 +83,23 @@ open_edit edit_open_file(int fd, const char* name, const edit_plan& plan, bool d
 
 }  // namespace
 
-bool take_lock(int fd, lock_kind kind, const char* name) {
+lock_result take_lock(int fd, lock_kind kind, const char* name, long wait_seconds) {
     const lock_result tried = host_try_lock(fd, kind);
-    if (tried != lock_result::busy) return tried == lock_result::taken;
+    if (tried != lock_result::busy || wait_seconds == 0) return tried;
     // A wait with nothing said would look like a hang.
     std::string line = "tvsl-set: ";
     append_shown_text(name, host_console_character, line);
     line += ": another program is using the file; waiting until it is done";
     host_error_line(line.data(), line.size());
-    return host_wait_lock(fd, kind);
+    return host_wait_lock(fd, kind, wait_seconds);
+}
+
+const char* lock_failure_text(lock_result result) {
+    switch (result) {
+        case lock_result::taken: return nullptr;
+        case lock_result::busy: return "busy: another program holds its lock";
+        default: return "cannot be locked";
+    }
 }
 
 const char* open_failure_text(look_open result) {

@@ -29,6 +29,9 @@ const char set_usage[] =
     "                          (a date alone is taken at 12:00:00)\n"
     "  --file-date stamp|keep  the file's date afterwards: the header's stamp\n"
     "                          (the default) or the date it had\n"
+    "  --wait SECONDS|forever  how long to wait for a file that another program\n"
+    "                          holds locked, 10 by default, 0 not at all; a file\n"
+    "                          still locked then fails as busy\n"
     "  --dry-run               say what would change and write nothing\n"
     "  --json                  one JSON array in UTF-8, a record per file\n"
     "  -r, --recursive         walk directories, taking the files named *.P2 in\n"
@@ -56,6 +59,7 @@ enum class option_id {
     copy_from,
     stamp,
     file_date,
+    wait,
     dry_run,
     json,
     recursive,
@@ -79,6 +83,7 @@ const option_entry option_table[] = {
     {"--copy-from", option_id::copy_from, true},
     {"--stamp", option_id::stamp, true},
     {"--file-date", option_id::file_date, true},
+    {"--wait", option_id::wait, true},
     {"--dry-run", option_id::dry_run, false},
     {"--json", option_id::json, false},
     {"-r", option_id::recursive, false},
@@ -142,6 +147,23 @@ bool parse_aspect(std::string_view text, std::uint16_t& x, std::uint16_t& y) {
         }
     }
     return false;
+}
+
+// Whole seconds, as many as a wait can be given on every host.
+bool parse_wait(std::string_view text, long& seconds) {
+    if (text == "forever") {
+        seconds = host_wait_forever;
+        return true;
+    }
+    constexpr long longest = 2147483647;
+    if (!all_digits(text)) return false;
+    long value = 0;
+    for (const char c : text) {
+        if (value > (longest - (c - '0')) / 10) return false;
+        value = value * 10 + (c - '0');
+    }
+    seconds = value;
+    return true;
 }
 
 int days_in_month(int year, int month) {
@@ -219,6 +241,11 @@ bool take_value(const option_entry& entry, std::string_view value, set_options& 
                 return true;
             }
             o.problem = "tvsl-set: --file-date takes stamp or keep, not " + shown(value);
+            return false;
+        case option_id::wait:
+            if (parse_wait(value, o.wait_seconds)) return true;
+            o.problem = "tvsl-set: --wait takes a whole number of seconds from 0 to 2147483647 or forever, not " +
+                        shown(value);
             return false;
         default:
             return true;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host.hpp"
+
 enum class set_action { edit, help, version, usage_error };
 
 // What becomes of the header's time stamp.
@@ -22,6 +24,9 @@ enum class file_date_choice {
 };
 
 enum class author_source { unchanged, text, environment };
+
+// A batch waits this long for a file another program holds, then goes on.
+constexpr long default_wait_seconds = 10;
 
 // The options as given; texts still in the host's encoding.
 struct set_options {
@@ -49,6 +54,9 @@ struct set_options {
     std::uint32_t fixed_stamp = 0;  // for stamp_choice::fixed
     file_date_choice file_date = file_date_choice::from_stamp;
     bool file_date_given = false;
+    // How long a file, or the copy source, that another program holds
+    // locked is waited for; host_wait_forever for as long as it is held.
+    long wait_seconds = default_wait_seconds;
 };
 
 set_options parse_set_options(int argc, char** argv);

@@ -167,4 +167,28 @@ TEST(parse_stamp_date, takes_dates_in_utc_plus_9_within_what_the_stamp_and_a_dos
     }
 }
 
+TEST(set_options, the_wait_for_a_lock_is_whole_seconds_or_forever_and_10_by_default) {
+    struct wait_case {
+        std::vector<std::string> args;
+        long seconds;
+    };
+    const std::vector<wait_case> cases = {
+        {{}, 10},
+        {{"--wait", "0"}, 0},
+        {{"--wait=1"}, 1},
+        {{"--wait", "007"}, 7},
+        {{"--wait", "2147483647"}, 2147483647},
+        {{"--wait", "forever"}, host_wait_forever},
+        {{"--wait", "forever", "--wait", "3"}, 3},
+    };
+    for (const wait_case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--title", "T", "f"});
+        const parsed p = parse(args);
+        ASSERT_EQ(p.options.action, set_action::edit) << p.options.problem;
+        EXPECT_EQ(p.options.wait_seconds, c.seconds) << (c.args.empty() ? "default" : c.args.back());
+        EXPECT_EQ(p.files, std::vector<std::string>{"f"});
+    }
+}
+
 }  // namespace

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
+#include "platform/host.hpp"
 #include "tests/fake/fake_host.hpp"
 #include "tests/support.hpp"
 
@@ -166,6 +168,9 @@ void set_up_world(fake_host::world& w) {
     w.files["SRC.P2"] = {make_pic2(source), 1100000000};
     w.env = {{"PIC_USER", "picuser"}, {"USER", "login"}};
     w.input = "typed words\n";
+    // A write that fails gets part of the block in first, as one cut short
+    // by a full disk does; the old header must then be put back.
+    w.failing_write_keeps = {60};
 }
 
 TEST(fault_injection, every_host_call_of_the_typical_runs_fails_safely) {
@@ -426,6 +431,7 @@ void set_up_set_world(fake_host::world& w) {
     w.files["top/notes.txt"] = w.files["A.P2"];
     w.files["top/fifo.P2"] = fifo;
     w.env = {{"PIC_USER", "picuser"}, {"USER", "login"}};
+    w.failing_write_keeps = {60};
 }
 
 TEST(fault_injection, every_host_call_of_tvsl_set_fails_as_that_file_alone) {
@@ -476,6 +482,125 @@ TEST(fault_injection, every_host_call_of_tvsl_set_fails_as_that_file_alone) {
                 }
             }
         }
+    }
+}
+
+// A header write cut short, and the put-back of the old header cut short
+// too: the failure says which bytes are new, which are those written and
+// not put back that differ from the old ones (the author's first six
+// bytes, 4 to 9, are all that both edits below change before byte 60).
+TEST(fault_injection, a_put_back_that_fails_too_says_which_bytes_are_new) {
+    struct put_back_row {
+        std::size_t written;     // what the header's write got in
+        std::size_t put_back;    // what the put-back got in
+        std::string new_bytes;   // "" when the file is as it was
+    };
+    const std::vector<put_back_row> rows = {
+        {60, 0, "bytes 4 to 9 are new"},  {8, 0, "bytes 4 to 7 are new"}, {60, 6, "bytes 6 to 9 are new"},
+        {60, 9, "byte 9 is new"},         {60, 60, ""},                  {3, 0, ""},
+        {0, 0, ""},
+    };
+    struct program_run {
+        std::string label;
+        std::string target;
+        std::string write_call;
+        std::function<int()> run;
+        std::function<std::string(const std::string&)> failure;  // standard error for these new bytes
+        int status;
+    };
+    const std::vector<program_run> programs = {
+        {"tvsl", "PIC.P2", "write PIC.P2", [] { return fake_host::run({"PIC", "O"}); },
+         [](const std::string& new_bytes) {
+             return new_bytes.empty() ? "" : "tvsl: PIC.P2: the old header could not be put back: " + new_bytes + "\n";
+         },
+         255},
+        {"tvsl-set", "A.P2", "write_at_start A.P2", [] { return fake_host::run_set({"--author", "NEW", "A.P2", "B.P2"}); },
+         [](const std::string& new_bytes) {
+             return "tvsl-set: A.P2: the header could not be written" +
+                    (new_bytes.empty() ? "" : ", and the old one could not be put back: " + new_bytes) + "\n";
+         },
+         2},
+    };
+    fake_host::world& w = fake_host::current();
+    for (const program_run& program : programs) {
+        const auto set_up = [&] { program.label == "tvsl" ? set_up_world(w) : set_up_set_world(w); };
+        set_up();
+        ASSERT_EQ(program.run(), 0) << program.label;
+        const std::string done = w.files.at(program.target).bytes;
+        const auto write_at = std::find(w.calls.begin(), w.calls.end(), program.write_call);
+        ASSERT_NE(write_at, w.calls.end()) << program.label;
+        const long write_index = write_at - w.calls.begin();
+        for (const put_back_row& row : rows) {
+            const std::string where = program.label + ", " + std::to_string(row.written) + " written, " +
+                                      std::to_string(row.put_back) + " put back";
+            set_up();
+            const std::string old = w.files.at(program.target).bytes;
+            w.fail_call = write_index;
+            w.fail_also = w.fail_call + 1;
+            w.failing_write_keeps = {row.written, row.put_back};
+            EXPECT_EQ(program.run(), program.status) << where;
+            EXPECT_EQ(w.calls.at(static_cast<std::size_t>(w.fail_also)), "write_at_start " + program.target + " !") << where;
+            EXPECT_EQ(w.err, program.failure(row.new_bytes)) << where;
+            std::string expected = old;
+            for (std::size_t i = row.put_back; i < row.written; ++i) expected[i] = done[i];
+            EXPECT_EQ(w.files.at(program.target).bytes, expected) << where;
+            if (program.label == "tvsl") {
+                EXPECT_TRUE(w.out.ends_with(line("\n\033[31mFail : Writting."))) << where;
+            }
+        }
+    }
+}
+
+// The wait for a lock another program holds: tvsl waits as long as it is
+// held; tvsl-set waits 10 seconds unless told otherwise, and a file still
+// held then is busy while the others are edited; a copy source still held
+// is a usage error.
+TEST(fault_injection, the_wait_for_a_lock_is_bounded_in_tvsl_set_only) {
+    struct wait_row {
+        std::string label;
+        std::vector<std::string> args;
+        std::set<std::string> held_past_wait;
+        std::vector<long> waits;  // the bound of each wait
+        int status;
+        std::string err;
+    };
+    const std::string waiting = "tvsl-set: A.P2: another program is using the file; waiting until it is done\n";
+    const std::string busy = "tvsl-set: A.P2: busy: another program holds its lock\n";
+    const std::vector<wait_row> rows = {
+        {"tvsl", {}, {"PIC.P2"}, {host_wait_forever}, 0, ""},
+        {"default", {"--aspect", "1:1", "A.P2", "B.P2"}, {"A.P2"}, {10}, 2, waiting + busy},
+        {"5 seconds", {"--wait", "5", "--aspect", "1:1", "A.P2", "B.P2"}, {"A.P2"}, {5}, 2, waiting + busy},
+        {"no wait", {"--wait", "0", "--aspect", "1:1", "A.P2", "B.P2"}, {"A.P2"}, {}, 2, busy},
+        {"forever", {"--wait=forever", "--aspect", "1:1", "A.P2", "B.P2"}, {"A.P2"}, {host_wait_forever}, 0, waiting},
+        {"dry run", {"--dry-run", "--wait", "1", "--aspect", "1:1", "A.P2", "B.P2"}, {"A.P2"}, {1}, 2, waiting + busy},
+        {"copy source",
+         {"--wait", "3", "--copy-from", "SRC.P2", "A.P2", "B.P2"},
+         {"SRC.P2"},
+         {3},
+         1,
+         "tvsl-set: SRC.P2: another program is using the file; waiting until it is done\n"
+         "tvsl-set: --copy-from SRC.P2: busy: another program holds its lock\n"},
+    };
+    fake_host::world& w = fake_host::current();
+    for (const wait_row& row : rows) {
+        const bool tvsl = row.label == "tvsl";
+        if (tvsl) {
+            set_up_world(w);
+        } else {
+            set_up_set_world(w);
+        }
+        const fake_host::world before = w;
+        w.held_past_wait = row.held_past_wait;
+        EXPECT_EQ(tvsl ? fake_host::run({"PIC", "a"}) : fake_host::run_set(row.args), row.status) << row.label;
+        EXPECT_EQ(w.lock_waits, row.waits) << row.label;
+        EXPECT_EQ(w.err, row.err) << row.label;
+        if (tvsl) {
+            EXPECT_TRUE(w.out.ends_with(fine)) << row.label;
+            continue;
+        }
+        const bool edits = row.status != 1 && row.args[0] != "--dry-run";
+        EXPECT_EQ(w.files.at("B.P2").bytes != before.files.at("B.P2").bytes, edits) << row.label;
+        EXPECT_EQ(w.files.at("A.P2").bytes != before.files.at("A.P2").bytes, row.status == 0) << row.label;
     }
 }
 
@@ -626,7 +751,7 @@ TEST(signal_injection, a_signal_during_any_call_of_a_batch_ends_it_after_that_fi
 }
 
 // A wait for another program's lock is cut short by the signal: that file
-// is left as it was, and no other is opened.
+// is left as it was, busy, and no other is opened.
 TEST(signal_injection, a_signal_during_a_wait_for_a_lock_ends_the_run_there) {
     fake_host::world& w = fake_host::current();
     set_up_set_world(w);
@@ -637,10 +762,10 @@ TEST(signal_injection, a_signal_during_a_wait_for_a_lock_ends_the_run_there) {
     ASSERT_EQ(w.calls.size(), 6u);
     EXPECT_EQ(w.calls[3], "wait_lock_exclusive A.P2");
     EXPECT_EQ(w.calls[4], "close A.P2");
-    EXPECT_EQ(w.out, "[\n{\"file\": \"A.P2\", \"error\": \"cannot be locked\"}\n]\n");
+    EXPECT_EQ(w.out, "[\n{\"file\": \"A.P2\", \"error\": \"busy: another program holds its lock\"}\n]\n");
     EXPECT_EQ(w.err,
               "tvsl-set: A.P2: another program is using the file; waiting until it is done\n"
-              "tvsl-set: A.P2: cannot be locked\n"
+              "tvsl-set: A.P2: busy: another program holds its lock\n"
               "tvsl-set: interrupted: 0 edited, 0 unchanged, 1 failed, the rest not reached\n");
     for (const char* name : {"A.P2", "B.P2"}) {
         EXPECT_EQ(w.files.at(name).bytes, before.files.at(name).bytes) << name;

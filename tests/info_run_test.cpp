@@ -618,5 +618,22 @@ TEST_F(info_test, hostile_header_bytes_give_valid_json_and_no_control_byte_on_th
     EXPECT_NE(info({"BAD.P2"}, {"LC_ALL=C.UTF-8"}).out.find("Title       : </script>\\x9b31m\\x80テ\n"), std::string::npos);
 }
 
+// tvsl-info writes nothing to the files it shows: a file size limit (SIGXFSZ
+// ignored) changes neither them nor what it shows.
+TEST_F(info_test, a_file_size_limit_changes_nothing_it_shows) {
+    const run_result free_run = info({"REAL24.P2", "NOCOMM.P2"});
+    for (const rlim_t limit : {rlim_t{60}, rlim_t{0}}) {
+        run_options options;
+        options.program = "/bin/bash";
+        options.args = {"-c", "trap '' XFSZ; exec /usr/bin/prlimit --fsize=\"$0\" \"$@\" 2>&1", std::to_string(limit),
+                        TVSL_INFO_BINARY, "REAL24.P2", "NOCOMM.P2"};
+        const run_result r = run(options);
+        EXPECT_EQ(r.out, free_run.out) << limit;
+        EXPECT_EQ(r.status, 0) << limit;
+        for (const char* name : {"REAL24.P2", "NOCOMM.P2"}) EXPECT_EQ(read(name), fixture(name)) << limit;
+        EXPECT_EQ(mtime("REAL24.P2"), 825856200) << limit;
+    }
+}
+
 }  // namespace
 }  // namespace tvsl_test

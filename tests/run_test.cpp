@@ -268,9 +268,10 @@ TEST_F(run_test, a_file_without_read_permission_cannot_be_opened) {
     EXPECT_EQ(mtime("PIC.P2"), 1000000000);
 }
 
-TEST_F(run_test, a_failed_write_is_reported_and_ends_the_run) {
+TEST_F(run_test, a_failed_write_is_reported_and_ends_the_run_with_the_old_header_put_back) {
     // The size limit bars writing past its offset even inside the file:
-    // the block's write stops at 60 bytes, or at once.
+    // the block's write stops at 60 bytes, or at once. The old header's
+    // write stops at the same place, which is as far as the new one got.
     struct case_row {
         rlim_t limit;
         std::size_t written;
@@ -287,8 +288,8 @@ TEST_F(run_test, a_failed_write_is_reported_and_ends_the_run) {
                              line("\n\033[31mFail : Writting."))
             << row.limit;
         EXPECT_EQ(r.status, 255);
-        const bytes edited = with_field(file, 4, bytes(18, ' '));
-        EXPECT_EQ(read("PIC.P2"), edited.substr(0, row.written) + file.substr(row.written)) << row.limit;
+        EXPECT_EQ(r.err, "") << row.limit;
+        EXPECT_EQ(read("PIC.P2"), file) << row.limit;
         if (row.written == 0) {
             EXPECT_EQ(mtime("PIC.P2"), 1000000000);
         }

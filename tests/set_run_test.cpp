@@ -389,7 +389,7 @@ TEST_F(set_test, a_usage_error_prints_one_line_and_touches_nothing) {
         std::string line;
     };
     const std::string no_shift_jis = ": the text has a character that Shift-JIS lacks, or bytes that are no text of the locale";
-    const std::vector<usage_case> cases = {
+    std::vector<usage_case> cases = {
         {{"--bad", "A.P2"}, {}, "tvsl-set: unknown option --bad (tvsl-set --help lists them)"},
         {{"A.P2", "--title"}, {}, "tvsl-set: --title needs a value"},
         {{"A.P2", "--aspect", "3:2"}, {}, "tvsl-set: --aspect takes 13:9, 4:3 or 1:1, not 3:2"},
@@ -416,6 +416,14 @@ TEST_F(set_test, a_usage_error_prints_one_line_and_touches_nothing) {
         {{"A.P2", "--copy-from", "DIR.P2"}, {}, "tvsl-set: --copy-from DIR.P2: not a regular file"},
         {{"A.P2", "--copy-from", "SRC"}, {}, "tvsl-set: --copy-from SRC: no such file"},
     };
+    const std::string wait_takes = "tvsl-set: --wait takes a whole number of seconds from 0 to 2147483647 or forever, not ";
+    for (const std::string bad : {"-1", "1.5", "", "10s", "+1", " 1", "Forever", "2147483648", "99999999999999999999",
+                                  "\x1b]2;T\a"}) {
+        std::string shown = bad;
+        if (bad.starts_with("\x1b")) shown = "\\x1b]2;T\\x07";
+        cases.push_back({{"A.P2", "--title", "T", "--wait", bad}, {}, wait_takes + shown});
+    }
+    cases.push_back({{"--wait=-1", "--title", "T", "A.P2"}, {}, wait_takes + "-1"});
     const bytes file = make_pic2({});
     for (const usage_case& c : cases) {
         put("A.P2", file, 1000000000, 5);
@@ -679,39 +687,46 @@ long system_call_of(pid_t pid) {
     return first == "running" ? -1 : std::atol(first.c_str());
 }
 
-// A wait for a lock that another program holds is cut short by SIGINT: the
-// file waited for is left as it was, no other file is opened, and the run
-// ends with the counts and 130.
+// A wait for a lock that another program holds is cut short by SIGINT,
+// a bounded one (sleeping between tries) and one without a bound (blocked
+// in flock): the file waited for is left as it was, busy, no other file is
+// opened, and the run ends with the counts and 130.
 TEST_F(set_test, a_signal_ends_a_wait_for_a_lock_and_the_run) {
     const bytes file = make_pic2({});
-    put("A.P2", file, 1000000000);
-    put("B.P2", file, 1000000000);
-    const int held = open(path("A.P2").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-    run_options options;
-    options.program = TVSL_SET_BINARY;
-    options.args = {"--json", "--aspect", "1:1", "A.P2", "B.P2"};
-    started_run r = start(options);
-    for (long call; (call = system_call_of(r.pid)) != SYS_flock;) {
-        if (call == -2) {
-            kill(r.pid, SIGKILL);
-            finish(r, "");
-            GTEST_SKIP() << "/proc/PID/syscall cannot be read";
+    for (const bool forever : {false, true}) {
+        put("A.P2", file, 1000000000);
+        put("B.P2", file, 1000000000);
+        const int held = open(path("A.P2").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(flock(held, LOCK_EX), 0);
+        run_options options;
+        options.program = TVSL_SET_BINARY;
+        options.args = {"--json", "--wait", forever ? "forever" : "100", "--aspect", "1:1", "A.P2", "B.P2"};
+        started_run r = start(options);
+        const long waiting_call = forever ? SYS_flock : SYS_clock_nanosleep;
+        for (long call; (call = system_call_of(r.pid)) != waiting_call;) {
+            if (call == -2) {
+                kill(r.pid, SIGKILL);
+                finish(r, "");
+                close(held);
+                GTEST_SKIP() << "/proc/PID/syscall cannot be read";
+            }
+            ASSERT_TRUE(still_running(r.pid)) << forever;
+            std::this_thread::yield();
         }
-        ASSERT_TRUE(still_running(r.pid));
-        std::this_thread::yield();
+        kill(r.pid, SIGINT);
+        const run_result done = finish(r, "");
+        close(held);
+        EXPECT_EQ(done.status, 130) << forever;
+        EXPECT_EQ(done.out, "[\n{\"file\": \"A.P2\", \"error\": \"busy: another program holds its lock\"}\n]\n")
+            << forever;
+        EXPECT_EQ(done.err,
+                  "tvsl-set: A.P2: another program is using the file; waiting until it is done\n"
+                  "tvsl-set: A.P2: busy: another program holds its lock\n"
+                  "tvsl-set: interrupted: 0 edited, 0 unchanged, 1 failed, the rest not reached\n")
+            << forever;
+        EXPECT_EQ(image("A.P2"), (file_image{file, 1000000000, 0})) << forever;
+        EXPECT_EQ(image("B.P2"), (file_image{file, 1000000000, 0})) << forever;
     }
-    kill(r.pid, SIGINT);
-    const run_result done = finish(r, "");
-    close(held);
-    EXPECT_EQ(done.status, 130);
-    EXPECT_EQ(done.out, "[\n{\"file\": \"A.P2\", \"error\": \"cannot be locked\"}\n]\n");
-    EXPECT_EQ(done.err,
-              "tvsl-set: A.P2: another program is using the file; waiting until it is done\n"
-              "tvsl-set: A.P2: cannot be locked\n"
-              "tvsl-set: interrupted: 0 edited, 0 unchanged, 1 failed, the rest not reached\n");
-    EXPECT_EQ(image("A.P2"), (file_image{file, 1000000000, 0}));
-    EXPECT_EQ(image("B.P2"), (file_image{file, 1000000000, 0}));
 }
 
 
@@ -793,6 +808,155 @@ TEST_F(set_test, a_file_locked_by_another_run_is_waited_for_and_a_file_replaced_
             EXPECT_EQ(done.status, 0);
             EXPECT_EQ(read("A.P2"), edited);
         }
+    }
+}
+
+// Another user's program holding a file locked: flock(1), run as nobody
+// when the tests run as root, keeps the lock until its input is closed.
+class lock_wait_test : public set_test {
+protected:
+    started_run hold(const std::string& name) const {
+        run_options holder;
+        holder.program = "/usr/bin/flock";
+        holder.args = {"--exclusive", name, "/bin/sh", "-c", "echo held; exec cat >/dev/null"};
+        if (geteuid() == 0) {
+            holder.program = "/usr/bin/setpriv";
+            holder.args.insert(holder.args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/flock"});
+        }
+        started_run started = start(holder);
+        // Not inherited by a run started meanwhile, which would keep the
+        // holder's input open after the test has closed it.
+        for (const int fd : {started.in, started.out, started.err}) fcntl(fd, F_SETFD, FD_CLOEXEC);
+        EXPECT_TRUE(wait_for_output(started, "held\n")) << "the holder did not take the lock";
+        return started;
+    }
+    // Lets go of the lock.
+    void release(started_run& holder) const { EXPECT_EQ(finish(holder, "").status, 0); }
+
+    // What the run has written to standard error so far.
+    static std::string error_so_far(const started_run& run) {
+        std::string err;
+        char chunk[4096];
+        ssize_t n;
+        for (off_t at = 0; (n = pread(run.err, chunk, sizeof chunk, at)) > 0; at += n) err.append(chunk, static_cast<std::size_t>(n));
+        return err;
+    }
+};
+
+const std::string waiting_for_a = "tvsl-set: A.P2: another program is using the file; waiting until it is done\n";
+const std::string a_busy = "tvsl-set: A.P2: busy: another program holds its lock\n";
+
+// A file held past the wait fails as busy, and the files after it are
+// edited; with 0 the run does not wait at all, and says nothing of it.
+TEST_F(lock_wait_test, a_file_still_locked_after_the_wait_fails_as_busy_and_the_batch_goes_on) {
+    const bytes file = make_pic2({});
+    struct case_row {
+        std::vector<std::string> wait;
+        std::string err;
+    };
+    for (const case_row& row : {case_row{{"--wait", "1"}, waiting_for_a + a_busy}, case_row{{"--wait=0"}, a_busy}}) {
+        put("A.P2", file, 1000000000);
+        put("B.P2", file, 1000000000);
+        started_run holder = hold("A.P2");
+        std::vector<std::string> args = {"--json", "--aspect", "1:1", "A.P2", "B.P2"};
+        args.insert(args.begin(), row.wait.begin(), row.wait.end());
+        const run_result r = set(args);
+        release(holder);
+        EXPECT_EQ(r.err, row.err) << row.wait[0];
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.out.find("{\"file\": \"A.P2\", \"error\": \"busy: another program holds its lock\"}"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(image("A.P2"), (file_image{file, 1000000000, 0}));
+        EXPECT_EQ(read("B.P2"), with_aspect(file, 1, 1));
+    }
+}
+
+// Without --wait the bound is 10 seconds: the run says it waits, and gives
+// up no sooner.
+TEST_F(lock_wait_test, the_default_wait_is_ten_seconds) {
+    const bytes file = make_pic2({});
+    put("A.P2", file, 1000000000);
+    put("B.P2", file, 1000000000);
+    started_run holder = hold("A.P2");
+    const auto began = std::chrono::steady_clock::now();
+    const run_result r = set({"--aspect", "1:1", "A.P2", "B.P2"});
+    const auto waited = std::chrono::steady_clock::now() - began;
+    release(holder);
+    EXPECT_EQ(r.err, waiting_for_a + a_busy);
+    EXPECT_EQ(r.out, "tvsl-set: 1 file edited, 1 failed\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_GE(waited, std::chrono::seconds(10));
+    EXPECT_EQ(image("A.P2"), (file_image{file, 1000000000, 0}));
+    EXPECT_EQ(read("B.P2"), with_aspect(file, 1, 1));
+}
+
+// With forever the run waits past any bound, and edits the file once it
+// is let go.
+TEST_F(lock_wait_test, forever_waits_until_the_lock_is_let_go) {
+    const bytes file = make_pic2({});
+    put("A.P2", file, 1000000000);
+    put("B.P2", file, 1000000000);
+    started_run holder = hold("A.P2");
+    run_options options;
+    options.program = TVSL_SET_BINARY;
+    options.args = {"--wait", "forever", "--aspect", "1:1", "A.P2", "B.P2"};
+    started_run r = start(options);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (error_so_far(r) != waiting_for_a && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(error_so_far(r), waiting_for_a);
+    // Longer than a wait of 1 second would last.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(read("B.P2"), file) << "B.P2 is edited only after A.P2";
+    release(holder);
+    const run_result done = finish(r, "");
+    EXPECT_EQ(done.err, waiting_for_a);
+    EXPECT_EQ(done.out, "tvsl-set: 2 files edited\n");
+    EXPECT_EQ(done.status, 0);
+    EXPECT_EQ(read("A.P2"), with_aspect(file, 1, 1));
+    EXPECT_EQ(read("B.P2"), with_aspect(file, 1, 1));
+}
+
+// A copy source held past the wait is a usage error: no file is touched.
+TEST_F(lock_wait_test, a_copy_source_still_locked_after_the_wait_is_a_usage_error) {
+    const bytes file = make_pic2({});
+    put("A.P2", file, 1000000000);
+    put("SRC.P2", make_pic2({}, 10), 1000000000);
+    started_run holder = hold("SRC.P2");
+    const run_result r = set({"--wait", "1", "--copy-from", "SRC.P2", "--title", "T", "A.P2"});
+    release(holder);
+    EXPECT_EQ(r.err,
+              "tvsl-set: SRC.P2: another program is using the file; waiting until it is done\n"
+              "tvsl-set: --copy-from SRC.P2: busy: another program holds its lock\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(image("A.P2"), (file_image{file, 1000000000, 0}));
+}
+
+// A write cut short by a file size limit (SIGXFSZ ignored) is put back at
+// once: the file is as it was, byte for byte, and the failure is reported.
+TEST_F(set_test, a_write_cut_short_by_a_size_limit_leaves_the_file_as_it_was) {
+    const bytes file = make_pic2({});
+    for (const rlim_t limit : {rlim_t{60}, rlim_t{0}}) {
+        put("F.P2", file, 1000000000);
+        put("G.P2", file, 1000000000);
+        // Standard error into the pipe of standard output, which the limit
+        // does not bar.
+        run_options options;
+        options.program = "/bin/bash";
+        options.args = {"-c", "trap '' XFSZ; exec /usr/bin/prlimit --fsize=\"$0\" \"$@\" 2>&1", std::to_string(limit),
+                        TVSL_SET_BINARY, "--author", "NEW", "--aspect", "4:3", "F.P2", "G.P2"};
+        const run_result r = run(options);
+        EXPECT_EQ(r.out,
+                  "tvsl-set: F.P2: the header could not be written\n"
+                  "tvsl-set: G.P2: the header could not be written\n"
+                  "tvsl-set: 0 files edited, 2 failed\n")
+            << limit;
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(read("F.P2"), file) << limit;
+        EXPECT_EQ(read("G.P2"), file) << limit;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tests/fake/fake_host.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -34,9 +35,17 @@ std::string pushback;
 bool call(const std::string& what) {
     const long at = static_cast<long>(the_world.calls.size());
     if (at == the_world.signal_call && the_world.noted_signal == 0) the_world.noted_signal = 2;  // SIGINT
-    const bool fails = at == the_world.fail_call;
+    const bool fails = at == the_world.fail_call || at == the_world.fail_also;
     the_world.calls.push_back(fails ? what + " !" : what);
     return fails;
+}
+
+// What a failing write still gets in.
+std::size_t failing_write_keeps(std::size_t size) {
+    if (the_world.failing_write_keeps.empty()) return 0;
+    const std::size_t keeps = std::min(size, the_world.failing_write_keeps.front());
+    the_world.failing_write_keeps.erase(the_world.failing_write_keeps.begin());
+    return keeps;
 }
 
 std::string name_of(int fd) {
@@ -83,6 +92,7 @@ void start_run() {
     the_world.out.clear();
     the_world.err.clear();
     the_world.calls.clear();
+    the_world.lock_waits.clear();
     descriptors.clear();
 }
 
@@ -90,6 +100,7 @@ int run(const std::vector<std::string>& args) {
     the_world.out.clear();
     the_world.err.clear();
     the_world.calls.clear();
+    the_world.lock_waits.clear();
     the_world.input_used = 0;
     descriptors.clear();
     pushback.clear();
@@ -173,7 +184,10 @@ long host_read(int fd, void* buffer, std::size_t size) {
 }
 
 long host_write(int fd, const void* buffer, std::size_t size) {
-    if (fake_host::call("write " + fake_host::name_of(fd))) return 0;
+    if (fake_host::call("write " + fake_host::name_of(fd))) {
+        size = fake_host::failing_write_keeps(size);
+        if (size == 0) return 0;
+    }
     fake_host::open_file& f = fake_host::descriptors.at(fd);
     if (!f.update) return 0;
     std::string& bytes = the_world.files.at(f.name).bytes;
@@ -228,23 +242,30 @@ lock_result host_try_lock(int fd, lock_kind kind) {
     if (fake_host::call(std::string("try_lock_") + fake_host::kind_name(kind) + fake_host::name_of(fd)))
         return lock_result::failed;
     fake_host::open_file& f = fake_host::descriptors.at(fd);
-    if (the_world.held_elsewhere.count(f.name) != 0 || fake_host::own_lock_conflicts(fd, exclusive))
+    if (the_world.held_elsewhere.count(f.name) != 0 || the_world.held_past_wait.count(f.name) != 0 ||
+        fake_host::own_lock_conflicts(fd, exclusive))
         return lock_result::busy;
     f.lock = exclusive ? fake_host::held_lock::exclusive : fake_host::held_lock::shared;
     return lock_result::taken;
 }
 
-bool host_wait_lock(int fd, lock_kind kind) {
+lock_result host_wait_lock(int fd, lock_kind kind, long seconds) {
     const bool exclusive = kind == lock_kind::exclusive;
-    if (fake_host::call(std::string("wait_lock_") + fake_host::kind_name(kind) + fake_host::name_of(fd))) return false;
-    // A signal during the wait cuts it short.
-    if (the_world.noted_signal != 0) return false;
+    the_world.lock_waits.push_back(seconds);
+    if (fake_host::call(std::string("wait_lock_") + fake_host::kind_name(kind) + fake_host::name_of(fd)))
+        return lock_result::failed;
+    // A signal during the wait cuts it short, the lock still held.
+    if (the_world.noted_signal != 0) return lock_result::busy;
     fake_host::open_file& f = fake_host::descriptors.at(fd);
-    if (fake_host::own_lock_conflicts(fd, exclusive))
+    if (fake_host::own_lock_conflicts(fd, exclusive) && seconds == host_wait_forever)
         throw std::logic_error("a lock on " + f.name + " that waits for the run's own lock");
+    const bool outlasts = the_world.held_past_wait.count(f.name) != 0;
+    if (seconds != host_wait_forever && (outlasts || fake_host::own_lock_conflicts(fd, exclusive)))
+        return lock_result::busy;
     the_world.held_elsewhere.erase(f.name);
+    the_world.held_past_wait.erase(f.name);
     f.lock = exclusive ? fake_host::held_lock::exclusive : fake_host::held_lock::shared;
-    return true;
+    return lock_result::taken;
 }
 
 bool host_get_mtime(int fd, std::int64_t& seconds) {
@@ -278,7 +299,10 @@ bool host_name_leads_to(const char* name, int fd, file_time& modified) {
 }
 
 long host_write_at_start(int fd, const void* buffer, std::size_t size) {
-    if (fake_host::call("write_at_start " + fake_host::name_of(fd))) return 0;
+    if (fake_host::call("write_at_start " + fake_host::name_of(fd))) {
+        size = fake_host::failing_write_keeps(size);
+        if (size == 0) return 0;
+    }
     if (!fake_host::descriptors.at(fd).update) return 0;
     std::string& bytes = the_world.files.at(fake_host::name_of(fd)).bytes;
     if (bytes.size() < size) bytes.resize(size, '\0');

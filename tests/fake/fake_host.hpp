@@ -27,8 +27,18 @@ struct world {
     // Files that another program holds locked: a run finds them busy, and
     // the lock is let go once the run waits for it.
     std::set<std::string> held_elsewhere;
+    // Files whose holder keeps the lock longer than any bounded wait: a
+    // wait with a bound ends busy, a wait without one when it is let go.
+    std::set<std::string> held_past_wait;
     // The host call, by its place in the log, that fails; -1 for none.
     long fail_call = -1;
+    // A second call that fails as well; -1 for none.
+    long fail_also = -1;
+    // The bytes that each failing write gets into the file before it
+    // stops, in turn, as a write cut short does; none after the last.
+    std::vector<std::size_t> failing_write_keeps;
+    // The bound of each wait for a lock, in turn (host_wait_forever: none).
+    std::vector<long> lock_waits;
     // The host call, by its place in the log, during which a signal that
     // ends a batch comes (SIGINT); -1 for none. The call itself goes as it
     // would.

@@ -71,6 +71,12 @@
 #   title=TEXT          PIC.P2's title field is TEXT in Shift-JIS, padded with blanks
 #   aspect=X:Y          PIC.P2's aspect ratio words are X and Y
 #
+# busy_case: on each side a tvsl run holds PIC.P2, waiting at its W prompt,
+# while tvsl-set runs; its output, error lines (one of them saying that a
+# file is busy) and status must be the same on both sides, and the status
+# STATUS; then the holder gets its word, and every file must be the same.
+#   label=TEXT  setup=FIXTURE (default: pic_and_source)  args=WORDS  status=N (required)
+#
 # console_case: tvsl.exe on a terminal (made by `script`), whose console
 # shows its texts in the terminal's encoding (UTF-8).
 #   label=TEXT  setup=FIXTURE (default: none)  args=WORDS
@@ -207,6 +213,11 @@ info_lost_case label="a report into a pipe whose reader has gone" program=tvsl-s
   args="--title T PIC.P2 SRC.P2"
 turns_case label="tvsl-set waits for a tvsl run that holds the file" setup=pic first="PIC W" prompt=">> " \
   typed='Waited\n' second="--aspect 4:3 PIC.P2" second_program=tvsl-set title=Waited aspect=4:3
+# A file still held after the wait is busy, and the batch goes on; a copy
+# source still held is a usage error.
+busy_case label="a file held past --wait 1" args="--wait 1 --aspect 1:1 PIC.P2 SRC.P2" status=2
+busy_case label="a file held, --wait 0" args="--wait=0 --json --aspect 1:1 PIC.P2 SRC.P2" status=2
+busy_case label="a copy source held past --wait 1" args="--wait 1 --copy-from PIC.P2 SRC.P2" status=1
 
 # ---- On a console -------------------------------------------------------------------
 console_case label="console: texts in the terminal's encoding, colours, the same file" setup=pic args="PIC a" \

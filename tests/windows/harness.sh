@@ -385,6 +385,62 @@ turns_case() {
   case_done "$label"
 }
 
+# busy_case: on each side a tvsl run holds PIC.P2 (it waits at its W
+# prompt), and tvsl-set runs beside it; then the holder gets its word.
+busy_case() {
+  local label="" setup=pic_and_source args="" status=""
+  start_case busy_case "label setup args status" "$@" || return 0
+  [ -n "$status" ] || { fail "$label: no status"; return 0; }
+  local words=() environment_both
+  shell_words words "$args"
+  mapfile -t environment_both < <(environment PIC_USER=tester USER=tester)
+  local d=$tmp/busy
+  fresh_sides "$d" "$setup" || return 0
+  mkfifo "$d/keys.linux" "$d/keys.windows"
+  : > "$d/held.linux"; : > "$d/held.windows"
+  (cd "$d/linux" && env -i LC_ALL=C TZ=UTC "${environment_both[@]}" timeout 60 "$tmp/tvsl" PIC W \
+      < "$d/keys.linux" > "$d/held.linux" 2>/dev/null) & local holder_linux=$!
+  exec 7> "$d/keys.linux"
+  (cd "$d/windows" && wine_in_turns "$d/held.windows" tvsl PIC W < "$d/keys.windows") & local holder_windows=$!
+  exec 8> "$d/keys.windows"
+  local side _
+  for side in linux windows; do
+    for _ in $(seq 300); do
+      grep -qF -- ">> " "$d/held.$side" && break
+      sleep 0.1
+    done
+    grep -qF -- ">> " "$d/held.$side" || fail "$label: the $side holder did not show its prompt"
+  done
+  local status_linux status_windows
+  set +e
+  (cd "$d/linux" && env -i LC_ALL=C TZ=UTC "${environment_both[@]}" \
+      timeout 20 "$tmp/tvsl-set" "${words[@]}" </dev/null 2>"$d/err.linux" | cat > "$d/out.linux"
+    exit "${PIPESTATUS[0]}")
+  status_linux=$?
+  (cd "$d/windows" && env -i PATH=/usr/bin:/bin HOME="$tmp" WINEPREFIX="$tmp/prefix" WINEDEBUG=-all \
+      LC_ALL=C.UTF-8 TZ=America/New_York "${environment_both[@]}" \
+      timeout 60 wine "$tmp/tvsl-set.exe" "${words[@]}" </dev/null 2>"$d/err.windows" | cat > "$d/out.windows"
+    exit "${PIPESTATUS[0]}")
+  status_windows=$?
+  set -e
+  printf 'Held\n' >&7; exec 7>&-
+  printf 'Held\n' >&8; exec 8>&-
+  wait "$holder_linux" || fail "$label: the Linux holder failed"
+  wait "$holder_windows" || fail "$label: the Windows holder failed"
+  [ "$status_windows" = "$status" ] || fail "tvsl-set $label: status $status_windows, not $status"
+  [ "$status_linux" = "$status_windows" ] || fail "tvsl-set $label: status $status_windows, Linux $status_linux"
+  grep -qF "busy: another program holds its lock" "$d/err.windows" || fail "tvsl-set $label: nothing busy"
+  local out
+  for out in out err; do
+    cmp -s "$d/$out.linux" "$d/$out.windows" || {
+      fail "tvsl-set $label: $out differs"
+      diff "$d/$out.linux" "$d/$out.windows" | head -10 || true
+    }
+  done
+  same_files "tvsl-set $label" "$d"
+  case_done "tvsl-set $label (status $status_linux)"
+}
+
 # ---- tvsl.exe on a console -----------------------------------------------------------
 # Wine gives a program on a terminal a console that shows it in the
 # terminal's encoding; `script` makes the terminal and keeps what it showed.
