@@ -3,8 +3,9 @@
 #include <signal.h>
 
 #include <csignal>
+#include <initializer_list>
 
-#include "platform/host.hpp"
+#include "platform/host_signals.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <csignal>
 
-#include "platform/host.hpp"
+#include "platform/host_signals.hpp"
 
 namespace {
 

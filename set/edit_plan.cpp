@@ -3,29 +3,18 @@
 #include <cstring>
 
 #include "console/shown_text.hpp"
-#include "header/edits.hpp"
+#include "header/fields.hpp"
+#include "header/p2_walk.hpp"
 #include "platform/host.hpp"
-#include "set/file_edit.hpp"
+#include "set/lock_wait.hpp"
 #include "timestamp/dos_stamp.hpp"
 #include "timestamp/stamp_rule.hpp"
 
 namespace {
 
-// The copy takes what tvsl's C takes: the texts and the line ends between
-// them, then the work number and the time stamp.
-constexpr std::size_t copied_texts_begin = header_offset::author;
-constexpr std::size_t copied_texts_end = header_offset::text_end;
-constexpr std::size_t copied_numbers_begin = header_offset::work_number;
-constexpr std::size_t copied_numbers_end = header_offset::time_stamp + 4;
-
-// Text from the command line or the environment is in the host's encoding;
-// the header holds Shift-JIS, laid out as the field.
 template <std::size_t width>
 bool fill_field(const std::string& host_text, std::array<std::uint8_t, width>& field) {
-    std::string cp932;
-    if (!host_text_to_cp932(host_text, cp932)) return false;
-    fill_text_field(field.data(), width, cp932.c_str());
-    return true;
+    return fill_text_field_from_host(field.data(), width, host_text);
 }
 
 std::string cannot_convert(const char* what) {
@@ -33,16 +22,14 @@ std::string cannot_convert(const char* what) {
                                               "no text of the locale";
 }
 
-// PIC_USER, then USER, as tvsl's o: when neither is set the author stays.
+// As tvsl's o: when neither variable is set the author stays.
 bool take_author_from_environment(edit_plan& plan, std::string& problem) {
-    for (const char* name : {"PIC_USER", "USER"}) {
-        const char* value = host_getenv(name);
-        if (value == nullptr) continue;
-        plan.set_author = fill_field(value, plan.author);
-        if (!plan.set_author) problem = cannot_convert(name);
-        return plan.set_author;
-    }
-    return true;
+    const char* name = nullptr;
+    const char* value = author_from_environment(name);
+    if (value == nullptr) return true;
+    plan.set_author = fill_field(value, plan.author);
+    if (!plan.set_author) problem = cannot_convert(name);
+    return plan.set_author;
 }
 
 const char* read_copy_source(const std::string& name, long wait_seconds, pic2_header& source) {
@@ -58,16 +45,12 @@ const char* read_copy_source(const std::string& name, long wait_seconds, pic2_he
         why = with_failure_reason("cannot be read");
     } else if (!has_pic2_magic(source)) {
         why = "not a Pic2 file";
-    } else if (got < static_cast<long>(header_size)) {
+    } else if (got < static_cast<long>(header_block_size)) {
         why = "shorter than the 120-byte header";
     }
     // Only read: a failed close loses nothing.
     host_close(fd);
     return why;
-}
-
-void copy_range(const pic2_header& from, pic2_header& to, std::size_t begin, std::size_t end) {
-    std::memcpy(to.data() + begin, from.data() + begin, end - begin);
 }
 
 template <std::size_t width>
@@ -159,10 +142,7 @@ bool apply_edit_plan(const edit_plan& plan, pic2_header& block, std::int64_t fil
     if (plan.stamp == stamp_choice::file_date &&
         !stamp_from_file_date(file_date, get_u32(block, header_offset::time_stamp), from_file_date))
         return false;
-    if (plan.copy) {
-        copy_range(plan.source, block, copied_texts_begin, copied_texts_end);
-        copy_range(plan.source, block, copied_numbers_begin, copied_numbers_end);
-    }
+    if (plan.copy) copy_header_fields(plan.source, block);
     switch (plan.stamp) {
         case stamp_choice::keep: break;
         case stamp_choice::noon:
@@ -172,10 +152,7 @@ bool apply_edit_plan(const edit_plan& plan, pic2_header& block, std::int64_t fil
         case stamp_choice::file_date: put_u32(block, header_offset::time_stamp, from_file_date); break;
         case stamp_choice::fixed: put_u32(block, header_offset::time_stamp, plan.fixed_stamp); break;
     }
-    if (plan.set_aspect) {
-        put_u16(block, header_offset::aspect_x, plan.aspect_x);
-        put_u16(block, header_offset::aspect_y, plan.aspect_y);
-    }
+    if (plan.set_aspect) set_aspect(block, plan.aspect_x, plan.aspect_y);
     if (plan.set_author) put_field(block, header_offset::author, plan.author);
     if (plan.set_title) put_field(block, header_offset::title, plan.title);
     if (plan.set_subtitle) put_field(block, header_offset::subtitle, plan.subtitle);
