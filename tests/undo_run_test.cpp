@@ -238,10 +238,10 @@ TEST_F(undo_test, a_dry_run_of_an_undo_says_what_would_go_back_and_writes_nothin
     EXPECT_EQ(images({"b.P2"}), edited);
 }
 
-// A run killed at any moment, even while it writes its log, is taken back
-// whole: every file the run may have written has its record on the disk,
+// A run killed at any moment, even while it writes its log, or ended by
+// SIGTERM, is taken back whole: every file the run may have written has its record on the disk,
 // and a last line cut short is the record of a write that had not begun.
-TEST_F(undo_test, a_run_killed_at_random_moments_is_taken_back_whole) {
+TEST_F(undo_test, a_run_killed_or_ended_at_random_moments_is_taken_back_whole) {
     const bytes file = make_pic2({});
     std::vector<std::string> names;
     for (int i = 0; i < 3000; ++i) {
@@ -256,7 +256,9 @@ TEST_F(undo_test, a_run_killed_at_random_moments_is_taken_back_whole) {
         // Anywhere from before the log exists to the end of the run, which
         // on a disk takes a few tenths of a second.
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 300000));
-        kill(r.pid, SIGKILL);
+        // Killed, or ended by a signal that ends the batch between files
+        // (the group opened and recorded is written whole first).
+        kill(r.pid, round % 2 == 0 ? SIGKILL : SIGTERM);
         const run_result killed = finish(r, "");
         int written = 0;
         for (const std::string& name : names) written += read(name) != file ? 1 : 0;

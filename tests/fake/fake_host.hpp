@@ -47,6 +47,10 @@ struct world {
     std::vector<std::size_t> failing_write_keeps;
     // The bound of each wait for a lock, in turn (host_wait_forever: none).
     std::vector<long> lock_waits;
+    // The host call, by its place in the log, during which a signal that
+    // ends a batch comes (SIGINT); -1 for none. The call itself goes as it
+    // would.
+    long signal_call = -1;
 
     // What the run did.
     std::string out;
@@ -54,6 +58,7 @@ struct world {
     std::vector<std::string> calls;  // the failed one ends in " !"
     std::size_t input_used = 0;
     std::string directory = "/work";  // the working directory, which a run may change
+    int noted_signal = 0;  // what host_ending_signal gives
 };
 
 // The world the host functions work on.
