@@ -246,3 +246,20 @@ const char* host_getenv(const char* name);
 // Converts text in the host's encoding to Shift-JIS; false when a character
 // has no Shift-JIS form or the bytes are not valid host text.
 bool host_text_to_cp932(const std::string& host_text, std::string& cp932);
+// True in the C or POSIX locale (or with no locale set), which names no
+// encoding: a byte past ASCII there could be any encoding's. Never on
+// Windows, whose command line arrives as characters.
+bool host_locale_names_no_encoding();
+// The command line arrives as characters (UTF-16, handed on as UTF-8), not
+// as bytes that some encoding gives meaning to.
+#ifdef _WIN32
+inline constexpr bool host_arguments_are_characters = true;
+#else
+inline constexpr bool host_arguments_are_characters = false;
+#endif
+
+// ---- The current folder: *_folder.cpp --------------------------------------
+// The full path of the current folder, in the host's bytes (UTF-8 on
+// Windows); false, `path` empty, when the system cannot tell it (the
+// folder was removed, or a folder above it cannot be read).
+bool host_current_folder(std::string& path);

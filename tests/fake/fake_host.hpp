@@ -39,6 +39,10 @@ struct world {
     std::vector<std::size_t> failing_write_keeps;
     // The bound of each wait for a lock, in turn (host_wait_forever: none).
     std::vector<long> lock_waits;
+    // The current folder's full path, as the system tells it.
+    std::string current_folder = "/home/tester/pictures";
+    // The C locale, which names no encoding.
+    bool c_locale = false;
 
     // What the run did.
     std::string out;
