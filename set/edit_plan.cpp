@@ -121,8 +121,13 @@ const changed_part_name changed_part_names[9] = {
     {changed_time_stamp, "time_stamp"}, {changed_aspect, "aspect"},       {changed_file_date, "file_date"},
 };
 
+namespace {
+void forget_current_folder();
+}  // namespace
+
 bool prepare_edit_plan(const set_options& options, edit_plan& plan, std::string& problem) {
     plan = edit_plan{};
+    forget_current_folder();
     plan.encoding = options.encoding;
     plan.stamp = options.stamp;
     plan.fixed_stamp = options.fixed_stamp;
@@ -173,18 +178,20 @@ bool prepare_edit_plan(const set_options& options, edit_plan& plan, std::string&
 
 namespace {
 
-// The current folder's path, asked of the system once a run.
+// The current folder's path, asked of the system once a run; a failed
+// look is tried again for the next file that needs it.
+struct current_folder_cache {
+    bool known = false;
+    std::string path;
+} current_folder_seen;
+
 std::string current_folder(const char*& why) {
-    static bool asked = false;
-    static bool known = false;
-    static std::string path;
-    if (!asked) {
-        asked = true;
-        known = host_current_folder(path);
-    }
-    why = known ? nullptr : "the current folder's name, for {dir}, cannot be told";
-    return path;
+    if (!current_folder_seen.known) current_folder_seen.known = host_current_folder(current_folder_seen.path);
+    why = current_folder_seen.known ? nullptr : "the current folder's name, for {dir}, cannot be told";
+    return current_folder_seen.path;
 }
+
+void forget_current_folder() { current_folder_seen = current_folder_cache{}; }
 
 // One text made from the path; null, or why it cannot be stored.
 template <std::size_t width>
