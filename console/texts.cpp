@@ -1,12 +1,13 @@
-// The tool's texts. This file alone is compiled with the execution
-// character set CP932: every Japanese literal below is stored as its
-// Shift-JIS bytes, and nothing else may be compiled that way.
+// The tool's texts, written in UTF-8. The build compiles them from a copy
+// whose literals hold Shift-JIS bytes (generate/shift_jis_texts.cpp): every
+// Japanese literal below is stored as its code page 932 bytes.
 #include "console/texts.hpp"
 
 #include "tvsl_version.hpp"
 
 const char text_banner[] =
-    "\033[33m[Tavisel 98] Version " TVSL_VERSION "  2026-12-20  Free software, for everyone who keeps Pic2 files";
+    "\033[33m[Tavisel 98] Version " TVSL_VERSION "  " TVSL_RELEASE_DATE
+    "  Free software, for everyone who keeps Pic2 files";
 
 const char* const usage_lines[] = {
     "\033[31mファイルが開けない、または、パラメータが足りません。\n",

@@ -1,6 +1,6 @@
 // Every text the tool prints, in the order a run prints them. They are
-// Shift-JIS (code page 932): texts.cpp alone is compiled with that
-// execution character set.
+// Shift-JIS (code page 932): the build stores the literals of texts.cpp
+// as their Shift-JIS bytes.
 #pragma once
 
 // The first line of every run.

@@ -4,11 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/host.hpp"
-
 namespace {
-
-using visitor = std::function<void(const std::string& name, const char* why)>;
 
 // What the walk keeps of a directory: only what it visits or goes into.
 struct kept_entry {
@@ -18,8 +14,18 @@ struct kept_entry {
 
 bool operator<(const kept_entry& a, const kept_entry& b) { return a.name < b.name; }
 
+// Reused: a failure line is said before the next one is made.
+std::string failure_text;
+
 const char* why_unlisted(directory_list result) {
-    return result == directory_list::denied ? "permission denied" : "cannot be read";
+    return result == directory_list::denied ? "permission denied" : with_failure_reason("cannot be read");
+}
+
+// A directory that the listing found but that is no longer one to go
+// into (a link put in its place) says nothing of its own.
+const char* why_unopened(directory_open result) {
+    if (result == directory_open::denied) return "permission denied";
+    return result == directory_open::failed ? with_failure_reason("cannot be read") : "cannot be read";
 }
 
 std::string joined(const std::string& directory, const std::string& entry) {
@@ -33,8 +39,8 @@ std::string joined(const std::string& directory, const std::string& entry) {
 
 // std::string orders by unsigned bytes, so the order is the same for every
 // host and locale.
-directory_list list_kept(const std::string& directory, bool follow_link, std::vector<kept_entry>& kept) {
-    const directory_list result = host_list_directory(directory, follow_link, [&kept](const char* entry, entry_kind kind) {
+directory_list list_kept(int directory, std::vector<kept_entry>& kept) {
+    const directory_list result = host_list_directory(directory, [&kept](const char* entry, entry_kind kind) {
         if (kind == entry_kind::directory) {
             kept.push_back({entry, true});
         } else if (kind == entry_kind::regular && has_p2_extension(entry)) {
@@ -45,22 +51,28 @@ directory_list list_kept(const std::string& directory, bool follow_link, std::ve
     return result;
 }
 
-void walk_entries(const std::string& directory, const std::vector<kept_entry>& entries, const visitor& visit) {
+// The directory `path`, open as `directory`, and everything below it.
+void walk_directory(int directory, const std::string& path, const p2_visitor& visit) {
+    std::vector<kept_entry> entries;
+    const directory_list listed = list_kept(directory, entries);
+    if (listed != directory_list::listed) {
+        visit(path, file_place{}, why_unlisted(listed));
+        return;
+    }
     for (const kept_entry& entry : entries) {
-        const std::string path = joined(directory, entry.name);
+        const std::string below = joined(path, entry.name);
         if (!entry.directory) {
-            visit(path, nullptr);
+            visit(below, file_place{directory, entry.name.c_str()}, nullptr);
             continue;
         }
-        // Listed as a directory, so a link by that name now is a swap made
-        // meanwhile: not followed.
-        std::vector<kept_entry> below;
-        const directory_list result = list_kept(path, false, below);
-        if (result == directory_list::listed) {
-            walk_entries(path, below, visit);
-        } else {
-            visit(path, why_unlisted(result));
+        int inner = -1;
+        const directory_open opened = host_open_directory_at(directory, entry.name.c_str(), inner);
+        if (opened != directory_open::opened) {
+            visit(below, file_place{}, why_unopened(opened));
+            continue;
         }
+        walk_directory(inner, below, visit);
+        host_close_directory(inner);
     }
 }
 
@@ -71,18 +83,43 @@ bool has_p2_extension(const std::string& name) {
     return size >= 3 && name[size - 3] == '.' && (name[size - 2] == 'P' || name[size - 2] == 'p') && name[size - 1] == '2';
 }
 
-void walk_p2_files(const std::string& given, bool recursive, const visitor& visit) {
+void walk_p2_files(const std::string& given, bool recursive, const p2_visitor& visit) {
+    const file_place as_given{host_working_directory, given.c_str()};
     if (!recursive) {
-        visit(given, nullptr);
+        visit(given, as_given, nullptr);
         return;
     }
-    std::vector<kept_entry> entries;
-    const directory_list result = list_kept(given, true, entries);
-    if (result == directory_list::not_directory) {
-        visit(given, nullptr);
-    } else if (result == directory_list::listed) {
-        walk_entries(given, entries, visit);
+    int directory = -1;
+    const directory_open opened = host_open_directory(given.c_str(), directory);
+    if (opened == directory_open::not_directory) {
+        visit(given, as_given, nullptr);
+    } else if (opened != directory_open::opened) {
+        visit(given, file_place{}, why_unopened(opened));
     } else {
-        visit(given, why_unlisted(result));
+        walk_directory(directory, given, visit);
+        host_close_directory(directory);
     }
+}
+
+const char* with_failure_reason(const char* what) {
+    const char* reason = host_failure_reason();
+    failure_text.assign(what);
+    if (reason[0] != '\0') {
+        failure_text.append(": ");
+        failure_text.append(reason);
+    }
+    return failure_text.c_str();
+}
+
+const char* open_failure_text(look_open result) {
+    switch (result) {
+        case look_open::opened: return "";
+        case look_open::missing: return "no such file";
+        case look_open::not_regular: return "not a regular file";
+        case look_open::changed: return "changed while it was opened";
+        case look_open::outside: return "leads outside the directory walked";
+        case look_open::denied: return "permission denied";
+        case look_open::failed: break;
+    }
+    return with_failure_reason("cannot be opened");
 }

@@ -5,32 +5,49 @@
 #include <functional>
 #include <string>
 
+#include "platform/host.hpp"
+
+// What the walk hands over for each name: the name as it is shown, and
+// where the file is to be opened.
+using p2_visitor = std::function<void(const std::string& name, const file_place& place, const char* why)>;
+
 // Calls `visit` for each name the run has to work on, in order.
 //
 // Without `recursive`, or when `given` is not a directory (a file, a FIFO,
-// a name that does not exist), `given` itself is visited once, as it is:
-// the caller opens it and says what it is. The string visited then equals
-// `given`; a name found by the walk never does, so a caller can tell the
-// two apart.
+// a name that does not exist), `given` itself is visited once, as it is,
+// at a place in the working directory: the caller opens it and says what
+// it is.
 //
 // With `recursive` and a directory (a symbolic link given by name is
 // followed), the tree below it is walked depth first, each directory's
 // entries in byte order of their names, and `visit` receives
 // `given` + separator + the path below it for
-//   - every regular file whose name ends in ".P2" in any case (a symbolic
-//     link to a regular file counts as one), with `why` null;
+//   - every regular file whose name ends in ".P2" in any case, with its
+//     place in the directory the walk holds open and `why` null;
 //   - every directory that cannot be read, with `why` saying why
-//     ("permission denied", "cannot be read"); the walk goes on beside it.
+//     ("permission denied", "cannot be read: " and the system's reason);
+//     the walk goes on beside it.
 // Everything else is passed over: other names, FIFOs, devices and sockets
-// (whatever they are called), and symbolic links to directories, which
-// are never followed, so that a link cannot lead the walk round in a loop
-// or out of the tree. An entry can change between the walk and the visit:
-// the caller still opens each name as it would a name given.
+// (whatever they are called), and every symbolic link, to a file or to a
+// directory: none is followed, so that no link can lead the walk round in
+// a loop or out of the tree. Each directory below is opened from the one
+// above it, without following a link, and held open while the walk is in
+// it, so a directory swapped for a link meanwhile leads nowhere. An entry
+// can still change between the walk and the visit: the caller opens each
+// place as the host's opens do, looking before it opens.
 //
-// Memory: one directory's kept entries (directories and ".P2" files) for
-// each level of the path being walked, never a list of the whole tree.
-void walk_p2_files(const std::string& given, bool recursive,
-                   const std::function<void(const std::string& name, const char* why)>& visit);
+// Memory: one directory's kept entries (directories and ".P2" files) and
+// one open directory for each level of the path being walked, never a
+// list of the whole tree.
+void walk_p2_files(const std::string& given, bool recursive, const p2_visitor& visit);
 
 // True when `name` ends in ".P2", in any case.
 bool has_p2_extension(const std::string& name);
+
+// Why a file could not be opened, as the batch programs' failure lines say
+// it, with the system's reason where the host gave one. The text lasts
+// until the next call.
+const char* open_failure_text(look_open result);
+// `what`, then ": " and the system's reason for the failure just met when
+// the host gave one. The text lasts until the next call of either.
+const char* with_failure_reason(const char* what);

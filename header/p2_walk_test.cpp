@@ -43,7 +43,7 @@ protected:
     // that could not be read.
     std::string walked(const std::string& given, bool recursive = true) const {
         std::string lines;
-        walk_p2_files(given, recursive, [&](const std::string& name, const char* why) {
+        walk_p2_files(given, recursive, [&](const std::string& name, const file_place&, const char* why) {
             if (name.starts_with(top)) {
                 lines += '~';
                 lines.append(name, top.size());
@@ -71,8 +71,8 @@ TEST_F(walk_tree, visits_only_regular_p2_files_depth_first_in_byte_order) {
                              "dir.P2/inner.P2", "sub/m.P2", "sub/deep/z.P2", "sub/deep/z.P2.old", "B/b.p2"})
         file(name);
     directory("empty");
-    link("link.P2", "a.P2");          // a link to a regular file counts as one
-    link("dangling.P2", "nowhere");   // a link to nothing does not
+    link("link.P2", "a.P2");          // a link to a regular file is no file of the walk
+    link("dangling.P2", "nowhere");
     link("loop", ".");                // links to directories are never followed
     link("sub/up", "..");
     link("sub/deep/top.P2", "../..");
@@ -84,7 +84,6 @@ TEST_F(walk_tree, visits_only_regular_p2_files_depth_first_in_byte_order) {
               "~/X.P2\n"
               "~/a.P2\n"
               "~/dir.P2/inner.P2\n"
-              "~/link.P2\n"
               "~/name.with.dots.P2\n"
               "~/sub/deep/z.P2\n"
               "~/sub/m.P2\n"
@@ -141,6 +140,19 @@ TEST_F(walk_tree, a_directory_that_cannot_be_read_is_visited_with_why_and_the_wa
     EXPECT_EQ(walked_unprivileged([&] { return walked(top + "/locked"); }), "~/locked : permission denied\n");
 }
 
+// What a visit's place opens: the first bytes of the file there, or why
+// it could not be opened.
+std::string opened_at(const file_place& place) {
+    int fd = -1;
+    std::int64_t mtime = 0;
+    const look_open result = host_open_regular_read(place, fd, mtime);
+    if (result != look_open::opened) return open_failure_text(result);
+    char bytes[64];
+    const long got = host_read(fd, bytes, sizeof bytes);
+    host_close(fd);
+    return got < 0 ? "unread" : std::string(bytes, static_cast<std::size_t>(got));
+}
+
 // The entries of a directory are taken when it is reached, and a directory
 // listed as one that is a link by then is not gone through.
 TEST_F(walk_tree, a_directory_swapped_for_a_link_during_the_walk_is_not_followed) {
@@ -149,7 +161,7 @@ TEST_F(walk_tree, a_directory_swapped_for_a_link_during_the_walk_is_not_followed
     file("outside/secret.P2");
     const std::string lines = [&] {
         std::string seen;
-        walk_p2_files(top, true, [&](const std::string& name, const char* why) {
+        walk_p2_files(top, true, [&](const std::string& name, const file_place&, const char* why) {
             seen += name.substr(top.size()) + (why != nullptr ? std::string(" : ") + why : "") + "\n";
             if (name == top + "/a.P2") {
                 fs::remove_all(top + "/b");
@@ -159,6 +171,38 @@ TEST_F(walk_tree, a_directory_swapped_for_a_link_during_the_walk_is_not_followed
         return seen;
     }();
     EXPECT_EQ(lines, "/a.P2\n/b : cannot be read\n/outside/secret.P2\n");
+}
+
+// Each place is the entry of the directory the walk holds open: once the
+// walk is in a directory, a swap of that directory, or of any above it,
+// for a link leads none of its opens elsewhere, and an entry swapped for a
+// link is no file.
+TEST_F(walk_tree, a_place_is_opened_in_the_directory_held_whatever_its_name_leads_to_by_then) {
+    directory("t/sub");
+    directory("outside/sub");
+    for (const char* name : {"t/sub/1.P2", "t/sub/2.P2", "t/sub/3.P2", "outside/sub/1.P2", "outside/sub/2.P2",
+                             "outside/sub/3.P2", "outside/x.P2"})
+        std::ofstream(top + "/" + name) << name;
+    std::string seen;
+    walk_p2_files(top + "/t", true, [&](const std::string& name, const file_place& place, const char* why) {
+        ASSERT_EQ(why, nullptr);
+        EXPECT_NE(place.directory, host_working_directory);
+        seen += name.substr(top.size()) + " = " + opened_at(place) + "\n";
+        if (name.ends_with("/1.P2")) {
+            // The directory walked, and the one above it, now lead outside.
+            fs::rename(top + "/t", top + "/t.old");
+            link("t", "outside");
+            fs::rename(top + "/t.old/sub", top + "/t.old/sub.old");
+            fs::create_directory_symlink(top + "/outside/sub", top + "/t.old/sub");
+            // And a file of it is a link to an outside file.
+            fs::remove(top + "/t.old/sub.old/3.P2");
+            fs::create_symlink(top + "/outside/x.P2", top + "/t.old/sub.old/3.P2");
+        }
+    });
+    EXPECT_EQ(seen,
+              "/t/sub/1.P2 = t/sub/1.P2\n"
+              "/t/sub/2.P2 = t/sub/2.P2\n"
+              "/t/sub/3.P2 = not a regular file\n");
 }
 
 }  // namespace

@@ -22,15 +22,6 @@ namespace {
 file_look look;
 std::string text;
 
-const char* failure_text(look_open result) {
-    switch (result) {
-        case look_open::missing: return "no such file";
-        case look_open::not_regular: return "not a regular file";
-        case look_open::denied: return "permission denied";
-        default: return "cannot be opened";
-    }
-}
-
 // A name that exists is used as given; otherwise tvsl's own rule.
 look_open open_named(const char* given, int& fd) {
     look.name.assign(given);
@@ -42,23 +33,26 @@ look_open open_named(const char* given, int& fd) {
     return with_extension;
 }
 
-// A name the walk found is opened as it is: it was there a moment ago, and
-// tvsl's rule could lead from it to another file that the walk visits too.
-look_open open_found(const std::string& found, int& fd) {
+// A name the walk found is opened as it is, in the directory the walk
+// holds: it was there a moment ago, and tvsl's rule could lead from it to
+// another file that the walk visits too.
+look_open open_found(const std::string& found, const file_place& place, int& fd) {
     look.name = found;
-    return host_open_regular_read(found.c_str(), fd, look.mtime);
+    return host_open_regular_read(place, fd, look.mtime);
 }
 
 // Null when the look succeeded; else why it did not.
-const char* take_look(const std::string& name, bool given) {
+const char* take_look(const std::string& name, const file_place& place) {
     int fd = -1;
-    const look_open opened = given ? open_named(name.c_str(), fd) : open_found(name, fd);
-    if (opened != look_open::opened) return failure_text(opened);
+    const bool given = place.directory == host_working_directory;
+    const look_open opened = given ? open_named(name.c_str(), fd) : open_found(name, place, fd);
+    if (opened != look_open::opened) return open_failure_text(opened);
     look.block.fill(0);
     const long got = host_read(fd, look.block.data(), look.block.size());
+    const char* why_unread = got < 0 ? with_failure_reason("cannot be read") : nullptr;
     // Nothing was written and the bytes are in: a failed close loses nothing.
     host_close(fd);
-    if (got < 0) return "cannot be read";
+    if (why_unread != nullptr) return why_unread;
     look.held = static_cast<std::size_t>(got);
     if (!has_pic2_magic(look.block)) return "not a Pic2 file";
     return nullptr;
@@ -95,9 +89,9 @@ struct run_state {
 // One name: shown, or failed with one line on standard error (and an
 // object saying why in JSON). `why` comes from the walk: a directory that
 // could not be read.
-void show_file(const std::string& name, bool given, const char* why, run_state& run) {
+void show_file(const std::string& name, const file_place& place, const char* why, run_state& run) {
     if (why == nullptr) {
-        why = take_look(name, given);
+        why = take_look(name, place);
     } else {
         look.name = name;
     }
@@ -145,8 +139,8 @@ int tvsl_info_main(int argc, char** argv) {
     std::string given_name;
     while (const char* given = next_file_name(argc, argv, walk)) {
         given_name.assign(given);
-        walk_p2_files(given_name, options.recursive, [&](const std::string& name, const char* why) {
-            show_file(name, name == given_name, why, run);
+        walk_p2_files(given_name, options.recursive, [&](const std::string& name, const file_place& place, const char* why) {
+            show_file(name, place, why, run);
         });
     }
     if (options.json) print("\n]\n");

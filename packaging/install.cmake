@@ -4,19 +4,8 @@
 # DESTDIR both work.
 include(GNUInstallDirs)
 
-set(tvsl_programs tvsl)
-if(TARGET tvsl-info)
-  list(APPEND tvsl_programs tvsl-info)
-endif()
-if(TARGET tvsl-set)
-  list(APPEND tvsl_programs tvsl-set)
-endif()
-
-if(TVSL_STATIC_CXX_RUNTIME AND NOT TVSL_STATIC)
-  foreach(program IN LISTS tvsl_programs)
-    target_link_options(${program} PRIVATE -static-libstdc++ -static-libgcc)
-  endforeach()
-endif()
+# The programs (tvsl_programs) and how they are linked come from
+# CMakeLists.txt.
 
 # bash-completion looks in share/bash-completion/completions below each
 # directory of XDG_DATA_DIRS and beside the command's own prefix; pkg-config
@@ -73,10 +62,11 @@ install(FILES
 # `package` preset (glibc linked dynamically, as Debian requires).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tvsl)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")  # the changelog's newest entry
 set(CPACK_PACKAGE_VENDOR "tvsl developers")
 set(CPACK_PACKAGE_CONTACT "tvsl developers <tvsl-devel@example.org>" CACHE STRING
   "Maintainer of the Debian package, as Name <address>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor of the header of Pic2 graphic files")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor and viewer of the headers of Pic2 graphic files")
 set(CPACK_PACKAGE_DESCRIPTION
   "tvsl changes, in place, the 120-byte header of a Pic2 image (*.P2): the
 aspect ratio, the author, title and subtitle, the work number and the time
@@ -88,14 +78,6 @@ tvsl-info shows the fields of Pic2 headers, as text or as JSON.
 .
 tvsl-set edits the headers of many files in one run, for scripts: plain
 output, a dry run and a JSON result.")
-if(NOT TARGET tvsl-set)
-  string(REGEX REPLACE "\n\\.\ntvsl-set[^.]*\\.$" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-endif()
-if(TARGET tvsl-info)
-  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor and viewer of the headers of Pic2 graphic files")
-else()
-  string(REGEX REPLACE "\n\\.\ntvsl-info[^\n]*$" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -104,10 +86,6 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-if(TVSL_STATIC AND NOT TVSL_SANITIZE)
-  set(CPACK_TVSL_LIBC_STATIC ON)
-else()
-  set(CPACK_TVSL_LIBC_STATIC OFF)
-endif()
+set(CPACK_TVSL_LIBC_STATIC ${tvsl_static_programs})
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/cpack_checks.cmake")
 include(CPack)

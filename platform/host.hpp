@@ -45,15 +45,35 @@ inline constexpr char host_directory_ends[] = "/";
 // Plain descriptors, no stream buffers: a read asks the system for exactly
 // the bytes wanted, so nothing behind the header block is ever pulled in.
 
-// Every open below opens only a regular file (a symbolic link is followed
-// to what it names) and never waits: a FIFO, device, socket or directory is
-// opened without waiting for a writer, found to be no regular file, closed
-// again with nothing read from or written to it, and the open returns
-// `host_not_regular`. Any other failure returns `host_cannot_open`. Callers
-// that tell "not a file to read" apart from "cannot be opened" compare with
-// these two; both are negative, so `fd < 0` still means "no descriptor".
+// Where a file is looked for. A name as given is looked up from the
+// working directory, and a symbolic link on its way is followed. A walk
+// holds each directory open (host_open_directory below) and looks up one
+// entry of it at a time, never through a symbolic link: no name swapped
+// meanwhile in any directory above can lead it elsewhere.
+constexpr int host_working_directory = -100;
+struct file_place {
+    int directory = host_working_directory;  // or a directory held open by a walk
+    const char* name = "";                   // as given, or one entry of `directory`
+};
+
+// Every open below looks at what the name leads to first and opens only a
+// regular file: a FIFO, device, socket or directory is never opened (so
+// nothing waits for a writer and no device acts on an open), and the open
+// returns `host_not_regular`. The file opened (without waiting, and never
+// as a controlling terminal) must then be the one looked at; when the name
+// led to another meanwhile, it is closed again, nothing read from or
+// written to it, and the open returns `host_file_changed`. Any other
+// failure returns `host_cannot_open`, and host_failure_reason tells why.
+// Callers that tell these apart compare with them; all are negative, so
+// `fd < 0` still means "no descriptor".
 constexpr int host_cannot_open = -1;
 constexpr int host_not_regular = -2;
+constexpr int host_file_changed = -3;
+
+// What the system said of the file or directory call that failed last, in
+// English ("Read-only file system"); empty when it said nothing. Asked
+// right after the failure, before any other host call.
+const char* host_failure_reason();
 
 // Opens for reading. When the name does not exist and exactly one entry of
 // its directory has the same last component ignoring ASCII case, that entry
@@ -113,15 +133,18 @@ bool host_set_mtime(int fd, std::int64_t seconds);
 enum class look_open {
     opened,       // a regular file, open for reading
     missing,      // no such file
-    not_regular,  // a directory, FIFO, device or socket: closed again at once
+    not_regular,  // a directory, FIFO, device or socket: never opened
+    changed,      // the name led to another file by the time it was opened
+    outside,      // Windows: a file of a walk whose final path is outside the walk's first directory
     denied,       // no permission
-    failed,       // any other failure
+    failed,       // any other failure: host_failure_reason says why
 };
-// Opens for reading without waiting: a FIFO without a writer or a device
-// never holds up the open, and anything but a regular file is closed again
-// before a byte is read. The modification time comes from the same look.
-// Needed by tvsl-info, which reads many files that the user did not check.
-look_open host_open_regular_read(const char* name, int& fd, std::int64_t& mtime_seconds);
+// Opens for reading as the opens above do (tvsl-info reads many files that
+// the user did not check). The modification time comes from the same look.
+look_open host_open_regular_read(const file_place& place, int& fd, std::int64_t& mtime_seconds);
+inline look_open host_open_regular_read(const char* name, int& fd, std::int64_t& mtime_seconds) {
+    return host_open_regular_read(file_place{host_working_directory, name}, fd, mtime_seconds);
+}
 // The same, and when the name does not exist, the one entry of its
 // directory with the same last component ignoring ASCII case, as
 // host_open_read_any_case does; `name` then becomes that entry's name.
@@ -143,13 +166,13 @@ inline bool operator==(const file_time& a, const file_time& b) {
     return a.seconds == b.seconds && a.nanoseconds == b.nanoseconds;
 }
 
-// Opens for reading and writing without waiting and keeps only a regular
-// file, with the outcomes of host_open_regular_read; never creates the file.
-look_open host_open_regular_update(const char* name, int& fd);
-// True when `name` leads now to the file open as `fd`: no other file has
-// been saved or renamed under the name. `modified` receives the file's
+// Opens for reading and writing, with the outcomes of
+// host_open_regular_read; never creates the file.
+look_open host_open_regular_update(const file_place& place, int& fd);
+// True when the place leads now to the file open as `fd`: no other file
+// has been saved or renamed under the name. `modified` receives the file's
 // modification time as that look found it.
-bool host_name_leads_to(const char* name, int fd, file_time& modified);
+bool host_name_leads_to(const file_place& place, int fd, file_time& modified);
 // Writes at the file's first byte whatever the descriptor's position,
 // which stays where it was. Bytes written before the first failure.
 long host_write_at_start(int fd, const void* buffer, std::size_t size);
@@ -158,26 +181,40 @@ long host_write_at_start(int fd, const void* buffer, std::size_t size);
 bool host_set_file_time(int fd, const file_time& modified);
 
 // ---- Directories: *_files.cpp -----------------------------------------------
-// What an entry of a directory is. Symbolic links are looked through to
-// what they name only to find a regular file: a link to a directory, and a
-// dangling link, are `other`.
+// A walk holds one directory open for each level it is down, and finds
+// everything below through them (file_place above).
+
+// What an entry of a directory is. A symbolic link is `other`, whatever it
+// leads to: a walk never follows one. On Windows every reparse point
+// (a symbolic link, a junction) is `other`.
 enum class entry_kind { directory, regular, other };
 
-enum class directory_list {
-    listed,         // every entry was handed over
+enum class directory_open {
+    opened,
     not_directory,  // no directory by that name: a file, a FIFO, nothing at all
-    denied,         // a directory without permission to read it
-    failed,         // any other failure, also one part way through the entries
+    denied,         // no permission
+    failed,         // any other failure: host_failure_reason says why
 };
-// Hands every entry of the directory `name` to `take` ("." and ".." left
-// out), in the order the host keeps them, with the entry's own name (no
-// directory part; UTF-8 on Windows) and its kind. Opens nothing but the
-// directory, without waiting. With `follow_link` false a symbolic link by
-// that name is not followed (it is `failed`), so that a directory listed
-// as one cannot have been swapped for a link meanwhile. When the result is
-// not `listed`, the entries handed over so far are not the whole directory.
-directory_list host_list_directory(const std::string& name, bool follow_link,
-                                   const std::function<void(const char* entry, entry_kind kind)>& take);
+// Opens the directory `name` as given, a link on its way followed, without
+// waiting: a FIFO or device by that name is not opened at all.
+directory_open host_open_directory(const char* name, int& directory);
+// Opens the entry of the open `directory` as a directory, without following
+// a link: a link by that name now is `not_directory`. On Windows the
+// directory opened must also lie inside the walk's first directory.
+directory_open host_open_directory_at(int directory, const char* entry, int& below);
+// A directory opened only to be walked: nothing is lost when its close fails.
+void host_close_directory(int directory);
+
+enum class directory_list {
+    listed,  // every entry was handed over
+    denied,  // a directory without permission to read it
+    failed,  // any other failure, also one part way through the entries
+};
+// Hands every entry of the open `directory` to `take` ("." and ".." left
+// out), in the order the host keeps them, with the entry's own name (UTF-8
+// on Windows) and its kind. Opens nothing. When the result is not
+// `listed`, the entries handed over so far are not the whole directory.
+directory_list host_list_directory(int directory, const std::function<void(const char* entry, entry_kind kind)>& take);
 
 // ---- Console: *_console.cpp ---------------------------------------------------
 // Output is collected and written at the latest when the process ends or

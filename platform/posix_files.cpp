@@ -9,18 +9,14 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/host.hpp"
 #include "platform/posix_encoding.hpp"
 
-namespace {
+static_assert(host_working_directory == AT_FDCWD, "a name as given is looked up as the *at calls do");
 
-int open_retrying(const char* name, int flags) {
-    for (;;) {
-        const int fd = open(name, flags | O_CLOEXEC | O_NOCTTY);
-        if (fd >= 0 || errno != EINTR) return fd;
-    }
-}
+namespace {
 
 // The device and inode that the kind check of each open found, so that
 // comparing two descriptors asks the system nothing more. A descriptor's
@@ -62,40 +58,48 @@ bool identity_of(int fd, dev_t& device, ino_t& inode) {
     return true;
 }
 
-// True when the name leads to something that is there but is no regular
-// file. Some of them cannot be opened at all (a socket gives ENXIO, a
-// directory for writing EISDIR, a device its own error), and must not be
-// taken for a file that is missing or barred. errno stays as it was.
-bool names_something_not_regular(const char* name) {
-    const int saved_errno = errno;
-    struct stat st {};
-    const bool found = stat(name, &st) == 0 && !S_ISREG(st.st_mode);
-    errno = saved_errno;
-    return found;
+bool same_identity(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool walked(const file_place& place) { return place.directory != host_working_directory; }
+
+// What the name leads to, before anything is opened: in a walk the entry
+// itself, a link being no file; a name given is followed.
+bool look_at(const file_place& place, struct stat& st) {
+    return fstatat(place.directory, place.name, &st, walked(place) ? AT_SYMLINK_NOFOLLOW : 0) == 0;
 }
 
-// Opens without waiting (a FIFO would wait for a writer, a terminal for a
-// carrier) and keeps the descriptor only for a regular file, whose status
-// `st` receives. O_NONBLOCK changes nothing for a regular file's reads and
-// writes. errno is the open's when the open itself failed.
-int open_regular_file(const char* name, int flags, struct stat& st) {
-    const int fd = open_retrying(name, flags | O_NONBLOCK);
-    if (fd < 0) return names_something_not_regular(name) ? host_not_regular : host_cannot_open;
+// Looks, then opens only a regular file, without waiting (O_NONBLOCK
+// changes nothing for a regular file's reads and writes) and never as a
+// controlling terminal, and keeps the descriptor only when it holds the
+// file looked at; `st` receives its status. errno says why a failure
+// failed.
+int open_regular_file(const file_place& place, int flags, struct stat& st) {
+    struct stat looked {};
+    if (!look_at(place, looked)) return host_cannot_open;
+    if (!S_ISREG(looked.st_mode)) return host_not_regular;
+    int fd = -1;
+    for (;;) {
+        fd = openat(place.directory, place.name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (walked(place) ? O_NOFOLLOW : 0));
+        if (fd >= 0 || errno != EINTR) break;
+    }
+    // A link put in the entry's place meanwhile.
+    if (fd < 0) return walked(place) && errno == ELOOP ? host_file_changed : host_cannot_open;
     if (fstat(fd, &st) != 0) {
+        const int error = errno;
         close(fd);
-        errno = EIO;
+        errno = error;
         return host_cannot_open;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st.st_mode) || !same_identity(st, looked)) {
         close(fd);
-        return host_not_regular;
+        return host_file_changed;
     }
     return fd;
 }
 
 int open_regular(const char* name, int flags) {
     struct stat st {};
-    const int fd = open_regular_file(name, flags, st);
+    const int fd = open_regular_file(file_place{host_working_directory, name}, flags, st);
     if (fd >= 0) remember(fd, st);
     return fd;
 }
@@ -103,6 +107,8 @@ int open_regular(const char* name, int flags) {
 }  // namespace
 
 int host_open_read(const char* name) { return open_regular(name, O_RDONLY); }
+
+const char* host_failure_reason() { return errno == 0 ? "" : std::strerror(errno); }
 
 bool host_last_open_missing() { return errno == ENOENT; }
 
@@ -246,39 +252,47 @@ look_open look_open_failure(int error) {
 
 }  // namespace
 
-look_open host_open_regular_read(const char* name, int& fd, std::int64_t& mtime_seconds) {
+namespace {
+
+look_open look_open_of(int fd) {
+    if (fd == host_not_regular) return look_open::not_regular;
+    if (fd == host_file_changed) return look_open::changed;
+    return look_open_failure(errno);
+}
+
+}  // namespace
+
+look_open host_open_regular_read(const file_place& place, int& fd, std::int64_t& mtime_seconds) {
     struct stat st {};
-    fd = open_regular_file(name, O_RDONLY, st);
-    if (fd == host_not_regular) {
+    fd = open_regular_file(place, O_RDONLY, st);
+    if (fd < 0) {
+        const look_open result = look_open_of(fd);
         fd = -1;
-        return look_open::not_regular;
+        return result;
     }
-    if (fd < 0) return look_open_failure(errno);
     mtime_seconds = st.st_mtim.tv_sec;
     return look_open::opened;
 }
 
 // ---- Files edited in place through one descriptor ----------------------------
 
-look_open host_open_regular_update(const char* name, int& fd) {
+look_open host_open_regular_update(const file_place& place, int& fd) {
     struct stat st {};
-    fd = open_regular_file(name, O_RDWR, st);
-    if (fd >= 0) {
-        remember(fd, st);
-        return look_open::opened;
+    fd = open_regular_file(place, O_RDWR, st);
+    if (fd < 0) {
+        const look_open result = look_open_of(fd);
+        fd = -1;
+        return result;
     }
-    const bool not_regular = fd == host_not_regular;
-    const int error = errno;
-    fd = -1;
-    if (not_regular) return look_open::not_regular;
-    return look_open_failure(error);
+    remember(fd, st);
+    return look_open::opened;
 }
 
-bool host_name_leads_to(const char* name, int fd, file_time& modified) {
+bool host_name_leads_to(const file_place& place, int fd, file_time& modified) {
     dev_t device = 0;
     ino_t inode = 0;
     struct stat st {};
-    if (!identity_of(fd, device, inode) || stat(name, &st) != 0) return false;
+    if (!identity_of(fd, device, inode) || !look_at(place, st)) return false;
     modified.seconds = st.st_mtim.tv_sec;
     modified.nanoseconds = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
     return st.st_dev == device && st.st_ino == inode;
@@ -308,56 +322,74 @@ namespace {
 
 bool is_dot_or_dot_dot(const char* name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
 
-// A link counts as a regular file when it leads to one; the directory entry
-// alone does not say, and on some file systems it does not even give the
-// entry's own type.
+// The directory entry alone says what it is, except on file systems that
+// do not give the entry's type; a link is never looked through.
 entry_kind kind_of(int directory_fd, const dirent& entry) {
-    struct stat st {};
     unsigned char type = entry.d_type;
     if (type == DT_UNKNOWN) {
+        struct stat st {};
         if (fstatat(directory_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return entry_kind::other;
-        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
+        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
     }
     switch (type) {
         case DT_DIR: return entry_kind::directory;
         case DT_REG: return entry_kind::regular;
-        case DT_LNK:
-            return fstatat(directory_fd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode) ? entry_kind::regular
-                                                                                           : entry_kind::other;
         default: return entry_kind::other;
     }
 }
 
-directory_list directory_open_failure(int error, bool follow_link) {
+directory_open directory_open_failure(int error) {
     // What cannot be opened as a directory for these reasons is none: a
-    // file, nothing, or (when links are followed) a loop of links.
-    if (error == ENOTDIR || error == ENOENT || error == ENAMETOOLONG || (error == ELOOP && follow_link))
-        return directory_list::not_directory;
-    if (error == EACCES || error == EPERM) return directory_list::denied;
-    return directory_list::failed;
+    // file, nothing, or a link (when not followed, or a loop of them).
+    if (error == ENOTDIR || error == ENOENT || error == ENAMETOOLONG || error == ELOOP) return directory_open::not_directory;
+    if (error == EACCES || error == EPERM) return directory_open::denied;
+    return directory_open::failed;
+}
+
+// O_DIRECTORY: a FIFO or device by that name is refused before it is
+// opened, so nothing waits for a writer and no device is opened.
+directory_open open_directory(int at, const char* name, bool follow_link, int& directory) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
+    for (;;) {
+        directory = openat(at, name, flags);
+        if (directory >= 0) return directory_open::opened;
+        if (errno != EINTR) return directory_open_failure(errno);
+    }
 }
 
 }  // namespace
 
-directory_list host_list_directory(const std::string& name, bool follow_link,
-                                   const std::function<void(const char* entry, entry_kind kind)>& take) {
-    // O_DIRECTORY: a FIFO or device by that name is refused before it is
-    // opened, so nothing waits for a writer.
-    const int flags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | (follow_link ? 0 : O_NOFOLLOW);
-    const int fd = open_retrying(name.c_str(), flags);
-    if (fd < 0) return directory_open_failure(errno, follow_link);
-    DIR* dir = fdopendir(fd);
+directory_open host_open_directory(const char* name, int& directory) {
+    return open_directory(AT_FDCWD, name, true, directory);
+}
+
+directory_open host_open_directory_at(int directory, const char* entry, int& below) {
+    return open_directory(directory, entry, false, below);
+}
+
+void host_close_directory(int directory) { close(directory); }
+
+// Listed through a descriptor of its own, so that the walk's descriptor
+// stays where it is for the opens below it.
+directory_list host_list_directory(int directory, const std::function<void(const char* entry, entry_kind kind)>& take) {
+    const int listing = dup(directory);
+    if (listing < 0) return directory_list::failed;
+    DIR* dir = fdopendir(listing);
     if (dir == nullptr) {
-        close(fd);
+        const int error = errno;
+        close(listing);
+        errno = error;
         return directory_list::failed;
     }
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(dir);
         if (entry == nullptr) break;
-        if (!is_dot_or_dot_dot(entry->d_name)) take(entry->d_name, kind_of(dirfd(dir), *entry));
+        if (!is_dot_or_dot_dot(entry->d_name)) take(entry->d_name, kind_of(directory, *entry));
     }
-    const bool complete = errno == 0;
+    const int error = errno;
     closedir(dir);
-    return complete ? directory_list::listed : directory_list::failed;
+    errno = error;
+    if (error == 0) return directory_list::listed;
+    return error == EACCES || error == EPERM ? directory_list::denied : directory_list::failed;
 }

@@ -65,19 +65,6 @@ void write_console_fully(const wchar_t* text, std::size_t size) {
     }
 }
 
-// The system's own words for an error, in English, without the full stop
-// and line end that Windows puts after them.
-std::string english_message(DWORD error) {
-    char text[512];
-    DWORD size = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                                MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
-    while (size > 0 && (text[size - 1] == '\r' || text[size - 1] == '\n' || text[size - 1] == ' ' ||
-                        text[size - 1] == '.'))
-        --size;
-    if (size == 0) return "Windows error " + std::to_string(error);
-    return std::string(text, size);
-}
-
 void append_bytes(const char* bytes, std::size_t size) {
     if (bytes_used + size > sizeof byte_buffer) host_console_flush();
     if (size > sizeof byte_buffer) {

@@ -141,3 +141,14 @@ bool host_locale_names_no_encoding() { return false; }
 bool host_text_to_cp932(const std::string& host_text, std::string& cp932) {
     return utf8_to_cp932(host_text.data(), host_text.size(), cp932);
 }
+
+std::string english_message(unsigned long error) {
+    char text[512];
+    DWORD size = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                                MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
+    while (size > 0 && (text[size - 1] == '\r' || text[size - 1] == '\n' || text[size - 1] == ' ' ||
+                        text[size - 1] == '.'))
+        --size;
+    if (size == 0) return "Windows error " + std::to_string(error);
+    return std::string(text, size);
+}

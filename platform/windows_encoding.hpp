@@ -26,6 +26,10 @@ std::string cp932_for_display(const std::string& utf8);
 
 bool same_ascii_ignoring_case(const wchar_t* a, const wchar_t* b);
 
+// The system's own words for an error (a GetLastError value), in English,
+// without the full stop and line end that Windows puts after them.
+std::string english_message(unsigned long error);
+
 // The command line in UTF-8, as argv: null-terminated, alive as long as this.
 struct utf8_arguments {
     utf8_arguments(int argc, wchar_t** argv);

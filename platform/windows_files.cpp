@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string_view>
+#include <vector>
 
 #include "platform/host.hpp"
 #include "platform/windows_encoding.hpp"
@@ -105,16 +106,122 @@ bool names_something_not_regular(const std::string& name, DWORD open_error) {
     return found;
 }
 
-// A directory opens too (backup semantics), so that it is found to be no
-// regular file rather than taken for one that cannot be opened.
-int open_regular(const char* name, DWORD access) {
-    const int fd = open_existing(name, access, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS);
-    if (fd < 0) return names_something_not_regular(name, GetLastError()) ? host_not_regular : host_cannot_open;
-    if (is_regular_file(handle_of(fd))) return fd;
+// The directories a walk holds open: a handle of each, its name, and the
+// final path of the walk's first directory, which everything opened in
+// the walk must lie inside. A descriptor of a directory is a place here.
+struct walked_directory {
+    HANDLE handle = nullptr;
+    std::string name;
+    std::wstring root;
+};
+std::vector<walked_directory> walked_directories;
+
+bool walked(const file_place& place) { return place.directory != host_working_directory; }
+
+walked_directory* directory_of(int directory) {
+    if (directory < 0 || directory >= static_cast<int>(walked_directories.size())) return nullptr;
+    walked_directory& d = walked_directories[static_cast<std::size_t>(directory)];
+    return d.handle == nullptr ? nullptr : &d;
+}
+
+std::string joined(const std::string& directory, const char* entry) {
+    std::string path = directory;
+    if (!path.empty() && std::string_view(host_directory_ends).find(path.back()) == std::string_view::npos)
+        path.push_back(host_directory_separators[0]);
+    path += entry;
+    return path;
+}
+
+// The whole name of a place: a walk's entry below the name of its directory.
+std::string name_of(const file_place& place) {
+    if (!walked(place)) return place.name;
+    const walked_directory* d = directory_of(place.directory);
+    return d == nullptr ? std::string() : joined(d->name, place.name);
+}
+
+// The path with every link, junction and drive letter resolved, as the
+// system names the file now; empty when it cannot say.
+std::wstring final_path_of(HANDLE handle) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        if (size == 0) return {};
+        if (size < path.size()) {
+            path.resize(size);
+            return path;
+        }
+        path.resize(size + 1);
+    }
+}
+
+// True when the file open as `handle` lies inside the walk's first
+// directory, whatever the names on its way lead to.
+bool inside_root(HANDLE handle, const std::wstring& root) {
+    const std::wstring path = final_path_of(handle);
+    if (path.empty() || root.empty()) return false;
+    const bool separated = root.back() == L'\\';
+    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+           (separated || path[root.size()] == L'\\');
+}
+
+// What the name leads to before anything is opened: in a walk the entry
+// itself, so that a link or junction there is nothing to open.
+DWORD attributes_of(const std::string& name) {
+    std::wstring wide;
+    if (!utf16_from_utf8(name, wide)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return GetFileAttributesW(wide.c_str());
+}
+
+constexpr DWORD no_file_attributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+
+// A file of a walk that leads outside its first directory.
+constexpr int outside_walk = -4;
+
+void forget_handle(int fd) {
     CloseHandle(open_handles[fd]);
     open_handles[fd] = nullptr;
-    return host_not_regular;
 }
+
+// Looks first: a directory or a device by that name (and in a walk a
+// reparse point) is not opened at all. A name given may be a link, whose
+// kind only the open finds out; a directory opens too then (backup
+// semantics), so that it is found to be no regular file rather than taken
+// for one that cannot be opened. In a walk the file opened must be a
+// regular file that is no reparse point, inside the walk's first
+// directory.
+int open_regular(const file_place& place, DWORD access) {
+    const std::string name = name_of(place);
+    const DWORD looked = attributes_of(name);
+    if (looked != INVALID_FILE_ATTRIBUTES) {
+        if ((looked & no_file_attributes) != 0) return host_not_regular;
+        if (walked(place) && (looked & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return host_not_regular;
+    }
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | (walked(place) ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    const int fd = open_existing(name, access, flags);
+    if (fd < 0) return names_something_not_regular(name, GetLastError()) ? host_not_regular : host_cannot_open;
+    if (!is_regular_file(handle_of(fd))) {
+        forget_handle(fd);
+        return walked(place) ? host_file_changed : host_not_regular;
+    }
+    if (walked(place)) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        const walked_directory* d = directory_of(place.directory);
+        if (!GetFileInformationByHandle(handle_of(fd), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            forget_handle(fd);
+            return host_file_changed;
+        }
+        if (d == nullptr || !inside_root(handle_of(fd), d->root)) {
+            forget_handle(fd);
+            return outside_walk;
+        }
+    }
+    return fd;
+}
+
+int open_regular(const char* name, DWORD access) { return open_regular(file_place{host_working_directory, name}, access); }
 
 // A lock on one byte far past any file's end: Windows' locks bar reads and
 // writes of the range they cover, and no run reads or writes there.
@@ -140,6 +247,16 @@ bool unlock_range(HANDLE handle) {
 int host_open_read(const char* name) { return open_regular(name, GENERIC_READ); }
 
 bool host_last_open_missing() { return GetLastError() == ERROR_FILE_NOT_FOUND; }
+
+namespace {
+std::string failure_reason;
+}
+
+const char* host_failure_reason() {
+    const DWORD error = GetLastError();
+    failure_reason = error == 0 ? std::string() : english_message(error);
+    return failure_reason.c_str();
+}
 
 bool host_find_case_match(const std::string& name, std::string& found) {
     const std::size_t slash = name.find_last_of(host_directory_separators);
@@ -279,14 +396,25 @@ bool host_set_mtime(int fd, std::int64_t seconds) {
     return SetFileTime(handle_of(fd), nullptr, nullptr, &written) != 0;
 }
 
+namespace {
+
+look_open look_open_of(int fd) {
+    if (fd == host_not_regular) return look_open::not_regular;
+    if (fd == host_file_changed) return look_open::changed;
+    if (fd == outside_walk) return look_open::outside;
+    return look_open_failure(GetLastError());
+}
+
+}  // namespace
+
 // CreateFileW never waits, not even on a pipe or a device.
-look_open host_open_regular_read(const char* name, int& fd, std::int64_t& mtime_seconds) {
-    fd = host_open_read(name);
-    if (fd == host_not_regular) {
+look_open host_open_regular_read(const file_place& place, int& fd, std::int64_t& mtime_seconds) {
+    fd = open_regular(place, GENERIC_READ);
+    if (fd < 0) {
+        const look_open result = look_open_of(fd);
         fd = -1;
-        return look_open::not_regular;
+        return result;
     }
-    if (fd < 0) return look_open_failure(GetLastError());
     if (!host_get_mtime(fd, mtime_seconds)) {
         host_close(fd);
         fd = -1;
@@ -330,23 +458,26 @@ bool is_directory(const char* name) {
 
 }  // namespace
 
-look_open host_open_regular_update(const char* name, int& fd) {
-    fd = host_open_update(name);
+look_open host_open_regular_update(const file_place& place, int& fd) {
+    fd = open_regular(place, GENERIC_READ | GENERIC_WRITE);
     if (fd >= 0) return look_open::opened;
     const DWORD error = GetLastError();
-    const bool not_regular = fd == host_not_regular;
+    const int failure = fd;
     fd = -1;
     // Windows may refuse a directory opened for writing rather than open it.
-    if (not_regular || (error == ERROR_ACCESS_DENIED && is_directory(name))) return look_open::not_regular;
-    return look_open_failure(error);
+    if (failure == host_cannot_open && error == ERROR_ACCESS_DENIED && is_directory(name_of(place).c_str()))
+        return look_open::not_regular;
+    SetLastError(error);
+    return look_open_of(failure);
 }
 
-// The name opened for no access at all, only to ask which file it leads to.
-bool host_name_leads_to(const char* name, int fd, file_time& modified) {
+// The name opened for no access at all, only to ask which file it leads
+// to; in a walk the entry itself, never what a link there leads to.
+bool host_name_leads_to(const file_place& place, int fd, file_time& modified) {
     std::wstring wide;
-    if (!utf16_from_utf8(name, wide)) return false;
-    const HANDLE by_name = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (!utf16_from_utf8(name_of(place), wide)) return false;
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (walked(place) ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    const HANDLE by_name = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
     if (by_name == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION named{};
     BY_HANDLE_FILE_INFORMATION open{};
@@ -388,32 +519,65 @@ namespace {
 
 bool is_dot_or_dot_dot(const std::string& name) { return name == "." || name == ".."; }
 
-directory_list directory_open_failure(DWORD error, bool follow_link) {
+directory_open directory_open_failure(DWORD error) {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
-        error == ERROR_DIRECTORY || (follow_link && error == ERROR_CANT_RESOLVE_FILENAME))
-        return directory_list::not_directory;
-    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) return directory_list::denied;
-    return directory_list::failed;
+        error == ERROR_DIRECTORY || error == ERROR_CANT_RESOLVE_FILENAME)
+        return directory_open::not_directory;
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) return directory_open::denied;
+    return directory_open::failed;
 }
 
-// A file's symbolic link counts as a regular file when it leads to one.
-entry_kind kind_of_link(const std::string& directory, const std::string& entry) {
-    std::string path = directory;
-    if (!path.empty() && std::string_view(host_directory_ends).find(path.back()) == std::string_view::npos)
-        path.push_back(host_directory_separators[0]);
-    path += entry;
-    const int fd = open_regular(path.c_str(), 0);
-    if (fd < 0) return entry_kind::other;
-    host_close(fd);
-    return entry_kind::regular;
+// A link or junction is never gone through, to a directory or to a file.
+entry_kind kind_of(DWORD attributes) {
+    if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) return entry_kind::other;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? entry_kind::directory : entry_kind::regular;
 }
 
-// A directory's link or junction is never gone through: only a directory
-// of its own counts as one.
-entry_kind kind_of(const std::string& directory, const std::string& entry, DWORD attributes) {
-    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return link ? entry_kind::other : entry_kind::directory;
-    return link ? kind_of_link(directory, entry) : entry_kind::regular;
+int keep_directory(walked_directory d) {
+    for (std::size_t i = 0; i < walked_directories.size(); ++i) {
+        if (walked_directories[i].handle == nullptr) {
+            walked_directories[i] = std::move(d);
+            return static_cast<int>(i);
+        }
+    }
+    walked_directories.push_back(std::move(d));
+    return static_cast<int>(walked_directories.size() - 1);
+}
+
+// Opened only when it is a directory by its attributes (a file is not
+// opened at all); `root` empty for the walk's first directory, which
+// becomes the root of what is below it.
+directory_open open_directory(const std::string& name, bool follow_link, const std::wstring& root, int& directory) {
+    const DWORD attributes = attributes_of(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return directory_open_failure(GetLastError());
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return directory_open::not_directory;
+    if (!follow_link && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return directory_open::not_directory;
+    std::wstring wide;
+    if (!utf16_from_utf8(name, wide)) return directory_open::not_directory;
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    const HANDLE handle = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, share_all, nullptr,
+                                      OPEN_EXISTING, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return directory_open_failure(GetLastError());
+    BY_HANDLE_FILE_INFORMATION info{};
+    directory_open result = directory_open::opened;
+    if (!GetFileInformationByHandle(handle, &info)) {
+        result = directory_open::failed;
+    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+               (!follow_link && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+        result = directory_open::not_directory;
+    } else if (!root.empty() && !inside_root(handle, root)) {
+        result = directory_open::not_directory;
+    }
+    walked_directory d{handle, name, root.empty() ? final_path_of(handle) : root};
+    if (result == directory_open::opened && d.root.empty()) result = directory_open::failed;
+    if (result != directory_open::opened) {
+        const DWORD error = GetLastError();
+        CloseHandle(handle);
+        SetLastError(error);
+        return result;
+    }
+    directory = keep_directory(std::move(d));
+    return result;
 }
 
 // The entries come in blocks of whole records; 64 kB holds hundreds. One
@@ -422,42 +586,40 @@ alignas(8) unsigned char directory_records[64 * 1024];
 
 }  // namespace
 
-// Listed through a handle of the directory itself: opened without going
-// through a link when links are not to be followed, it is the directory
-// checked, whatever the name leads to meanwhile.
-directory_list host_list_directory(const std::string& name, bool follow_link,
-                                   const std::function<void(const char* entry, entry_kind kind)>& take) {
-    std::wstring wide;
-    if (!utf16_from_utf8(name, wide)) return directory_list::not_directory;
-    // A file by that name is not opened at all.
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return directory_open_failure(GetLastError(), follow_link);
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return directory_list::not_directory;
-    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    const HANDLE directory = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
-    if (directory == INVALID_HANDLE_VALUE) return directory_open_failure(GetLastError(), follow_link);
-    BY_HANDLE_FILE_INFORMATION info{};
-    directory_list result = directory_list::listed;
-    if (!GetFileInformationByHandle(directory, &info)) {
-        result = directory_list::failed;
-    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        result = directory_list::not_directory;
-    } else if (!follow_link && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        result = directory_list::failed;
-    }
-    while (result == directory_list::listed) {
-        if (!GetFileInformationByHandleEx(directory, FileIdBothDirectoryInfo, directory_records, sizeof directory_records)) {
-            if (GetLastError() != ERROR_NO_MORE_FILES) result = directory_list::failed;
-            break;
+directory_open host_open_directory(const char* name, int& directory) { return open_directory(name, true, {}, directory); }
+
+directory_open host_open_directory_at(int directory, const char* entry, int& below) {
+    const walked_directory* d = directory_of(directory);
+    if (d == nullptr) return directory_open::failed;
+    const std::wstring root = d->root;
+    return open_directory(joined(d->name, entry), false, root, below);
+}
+
+void host_close_directory(int directory) {
+    walked_directory* d = directory_of(directory);
+    if (d == nullptr) return;
+    CloseHandle(d->handle);
+    *d = walked_directory{};
+}
+
+// Listed through the handle that the walk holds: the directory opened,
+// whatever its name leads to meanwhile.
+directory_list host_list_directory(int directory, const std::function<void(const char* entry, entry_kind kind)>& take) {
+    const walked_directory* d = directory_of(directory);
+    if (d == nullptr) return directory_list::failed;
+    const HANDLE handle = d->handle;
+    for (;;) {
+        if (!GetFileInformationByHandleEx(handle, FileIdBothDirectoryInfo, directory_records, sizeof directory_records)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_NO_MORE_FILES) return directory_list::listed;
+            return error == ERROR_ACCESS_DENIED ? directory_list::denied : directory_list::failed;
         }
         for (std::size_t at = 0;;) {
             const auto* record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(directory_records + at);
             const std::string entry = utf8_from_utf16(record->FileName, record->FileNameLength / sizeof(wchar_t));
-            if (!is_dot_or_dot_dot(entry)) take(entry.c_str(), kind_of(name, entry, record->FileAttributes));
+            if (!is_dot_or_dot_dot(entry)) take(entry.c_str(), kind_of(record->FileAttributes));
             if (record->NextEntryOffset == 0) break;
             at += record->NextEntryOffset;
         }
     }
-    CloseHandle(directory);
-    return result;
 }

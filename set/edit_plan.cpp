@@ -64,7 +64,7 @@ const char* read_copy_source(const std::string& name, long wait_seconds, pic2_he
     if (const char* not_locked = lock_failure_text(take_lock(fd, lock_kind::shared, name.c_str(), wait_seconds))) {
         why = not_locked;
     } else if ((got = read_header(fd, source)) < 0) {
-        why = "cannot be read";
+        why = with_failure_reason("cannot be read");
     } else if (!has_pic2_magic(source)) {
         why = "not a Pic2 file";
     } else if (got < static_cast<long>(header_size)) {

@@ -41,18 +41,18 @@ const char* write_failure_text(int fd, const pic2_header& old, const pic2_header
 
 // The steps from the lock to the date, on a file open for reading and
 // writing; the lock goes with the descriptor's close.
-open_edit edit_open_file(int fd, const char* name, const edit_plan& plan, bool dry_run) {
+open_edit edit_open_file(int fd, const file_place& place, const char* name, const edit_plan& plan, bool dry_run) {
     const lock_result locked = take_lock(fd, dry_run ? lock_kind::shared : lock_kind::exclusive, name, plan.wait_seconds);
     if (const char* why = lock_failure_text(locked)) return failed(why);
     pic2_header as_read;
     const long got = read_header(fd, as_read);
-    if (got < 0) return failed("cannot be read");
+    if (got < 0) return failed(with_failure_reason("cannot be read"));
     if (!has_pic2_magic(as_read)) return failed("not a Pic2 file");
     if (got < static_cast<long>(header_size)) return failed("shorter than the 120-byte header");
     // Under the lock: another run's edit is either all in or not begun, so
     // the date taken here is the one that goes with the header read.
     file_time dated;
-    if (!host_name_leads_to(name, fd, dated)) return failed("the file has changed");
+    if (!host_name_leads_to(place, fd, dated)) return failed("the file has changed");
 
     pic2_header block = as_read;
     if (!apply_edit_plan(plan, block, dated.seconds)) return failed("its date does not fit in the time stamp");
@@ -79,8 +79,8 @@ open_edit edit_open_file(int fd, const char* name, const edit_plan& plan, bool d
     }
     // Through the descriptor that wrote: the date can only go to that file.
     if (!host_set_file_time(fd, new_date)) {
-        return failed(edit.written ? "the header is written, but the file's date could not be set"
-                                   : "the file's date could not be set",
+        return failed(with_failure_reason(edit.written ? "the header is written, but the file's date could not be set"
+                                                       : "the file's date could not be set"),
                       edit.written);
     }
     return edit;
@@ -107,16 +107,7 @@ const char* lock_failure_text(lock_result result) {
     }
 }
 
-const char* open_failure_text(look_open result) {
-    switch (result) {
-        case look_open::missing: return "no such file";
-        case look_open::not_regular: return "not a regular file";
-        case look_open::denied: return "permission denied";
-        default: return "cannot be opened";
-    }
-}
-
-file_result edit_file(const char* name, const edit_plan& run_plan, bool dry_run) {
+file_result edit_file(const file_place& place, const char* name, const edit_plan& run_plan, bool dry_run) {
     // Lives for the run, so that its texts' room is reused file after file.
     static edit_plan for_this_file;
     const edit_plan* chosen = &run_plan;
@@ -127,9 +118,9 @@ file_result edit_file(const char* name, const edit_plan& run_plan, bool dry_run)
     }
     const edit_plan& plan = *chosen;
     int fd = -1;
-    const look_open opened = host_open_regular_update(name, fd);
+    const look_open opened = host_open_regular_update(place, fd);
     if (opened != look_open::opened) return file_result{open_failure_text(opened)};
-    const open_edit edit = edit_open_file(fd, name, plan, dry_run);
+    const open_edit edit = edit_open_file(fd, place, name, plan, dry_run);
     // Once something is written, a failed close may have lost it; before,
     // the file is as it was and nothing is lost.
     if (!host_close(fd) && edit.written && edit.result.error == nullptr) {

@@ -4,6 +4,7 @@
 // header read, written with one write of the 120 bytes, then dated.
 #pragma once
 
+#include "header/p2_walk.hpp"
 #include "platform/host.hpp"
 #include "set/edit_plan.hpp"
 
@@ -19,14 +20,11 @@ struct file_result {
     text_cuts cuts{};
 };
 
-// Edits the file `name` as the plan says, its texts made from its path
-// filled in first; with `dry_run` finds out what
-// would change and writes nothing. A file that needs no change is not
+// Edits the file at `place`, shown as `name`, as the plan says, the texts
+// made from its path filled in first from `name`; with `dry_run` finds out
+// what would change and writes nothing. A file that needs no change is not
 // written.
-file_result edit_file(const char* name, const edit_plan& plan, bool dry_run);
-
-// Why a file could not be opened, as a failure line says it.
-const char* open_failure_text(look_open result);
+file_result edit_file(const file_place& place, const char* name, const edit_plan& plan, bool dry_run);
 
 // Takes the lock on the file `name` open as `fd`; while another program
 // holds it, says so in one line on standard error and waits for it, at

@@ -50,15 +50,17 @@ int tvsl_set_main(int argc, char** argv) {
     std::string given_name;
     while (const char* given = next_set_file_name(argc, argv, walk)) {
         if (!options.recursive) {
-            report_file(style, given, edit_file(given, plan, options.dry_run), counts);
+            report_file(style, given, edit_file(file_place{host_working_directory, given}, given, plan, options.dry_run), counts);
             continue;
         }
         // A directory named stands for the Pic2 files below it; each is
-        // opened and checked as a name given would be. One that could not
-        // be read is a failure beside them.
+        // opened from its directory as the walk holds it, and checked as a
+        // name given would be. One that could not be read is a failure
+        // beside them.
         given_name.assign(given);
-        walk_p2_files(given_name, true, [&](const std::string& name, const char* why) {
-            const file_result result = why != nullptr ? file_result{why, 0} : edit_file(name.c_str(), plan, options.dry_run);
+        walk_p2_files(given_name, true, [&](const std::string& name, const file_place& place, const char* why) {
+            const file_result result =
+                why != nullptr ? file_result{why, 0} : edit_file(place, name.c_str(), plan, options.dry_run);
             report_file(style, name.c_str(), result, counts);
         });
     }

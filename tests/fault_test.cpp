@@ -403,14 +403,19 @@ std::vector<set_run> set_runs() {
                  {path_conversion("top/sub/B.P2"), path_conversion("top/sub/B.P2")},
                  edit_calls("top/sub/B.P2")}),
          {"A.P2", "top/sub/B.P2"}},
-        // A directory that cannot be listed is one failure, and the walk
-        // goes on beside it.
+        // A directory that cannot be opened or listed is one failure, and
+        // the walk goes on beside it; one only walked loses nothing when
+        // its close fails.
         {"walk",
          {"-r", "--aspect", "1:1", "top"},
-         joined({{{"list top", 2, "tvsl-set: top: cannot be read\n", file_state::untouched}},
+         joined({{{"open_directory top", 2, "tvsl-set: top: cannot be read\n", file_state::untouched},
+                  {"list top", 2, "tvsl-set: top: cannot be read\n", file_state::untouched}},
                  edit_calls("top/A.P2"),
-                 {{"list top/sub", 2, "tvsl-set: top/sub: cannot be read\n", file_state::untouched}},
-                 edit_calls("top/sub/B.P2")}),
+                 {{"open_directory_at top/sub", 2, "tvsl-set: top/sub: cannot be read\n", file_state::untouched},
+                  {"list top/sub", 2, "tvsl-set: top/sub: cannot be read\n", file_state::untouched}},
+                 edit_calls("top/sub/B.P2"),
+                 {{"close_directory top/sub", -1, "", file_state::all_done},
+                  {"close_directory top", -1, "", file_state::all_done}}}),
          {"top/A.P2", "top/sub/B.P2"}},
     };
 }
@@ -625,6 +630,7 @@ TEST(fault_injection, every_host_call_of_a_walk_fails_as_that_directory_or_file_
     };
     const std::vector<std::string> all = {"top/A.P2", "top/b.p2", "top/sub/c.P2"};
     const std::vector<walk_row> rows = {
+        {"open_directory top", "tvsl-info: top: cannot be read\n", {}},
         {"list top", "tvsl-info: top: cannot be read\n", {}},
         {"open_regular top/A.P2", "tvsl-info: top/A.P2: cannot be opened\n", {"top/b.p2", "top/sub/c.P2"}},
         {"read top/A.P2", "tvsl-info: top/A.P2: cannot be read\n", {"top/b.p2", "top/sub/c.P2"}},
@@ -632,11 +638,16 @@ TEST(fault_injection, every_host_call_of_a_walk_fails_as_that_directory_or_file_
         {"open_regular top/b.p2", "tvsl-info: top/b.p2: cannot be opened\n", {"top/A.P2", "top/sub/c.P2"}},
         {"read top/b.p2", "tvsl-info: top/b.p2: cannot be read\n", {"top/A.P2", "top/sub/c.P2"}},
         {"close top/b.p2", "", all},
+        {"open_directory_at top/empty", "tvsl-info: top/empty: cannot be read\n", all},
         {"list top/empty", "tvsl-info: top/empty: cannot be read\n", all},
+        {"close_directory top/empty", "", all},
+        {"open_directory_at top/sub", "tvsl-info: top/sub: cannot be read\n", {"top/A.P2", "top/b.p2"}},
         {"list top/sub", "tvsl-info: top/sub: cannot be read\n", {"top/A.P2", "top/b.p2"}},
         {"open_regular top/sub/c.P2", "tvsl-info: top/sub/c.P2: cannot be opened\n", {"top/A.P2", "top/b.p2"}},
         {"read top/sub/c.P2", "tvsl-info: top/sub/c.P2: cannot be read\n", {"top/A.P2", "top/b.p2"}},
         {"close top/sub/c.P2", "", all},
+        {"close_directory top/sub", "", all},
+        {"close_directory top", "", all},
         {"output_kept", "tvsl-info: standard output: lost\n", all},
     };
     fake_host::world& w = fake_host::current();
@@ -676,6 +687,49 @@ TEST(fault_injection, every_host_call_of_a_walk_fails_as_that_directory_or_file_
         for (const auto& [name, entry] : before.files) {
             EXPECT_EQ(w.files.at(name).bytes, entry.bytes) << rows[k].call;
             EXPECT_EQ(w.files.at(name).mtime, entry.mtime) << rows[k].call;
+        }
+    }
+}
+
+// A failure of the system says why, where the system gave a reason: the
+// line of the file (and its JSON record) ends with it. A check that finds
+// another file says no reason of the system's.
+TEST(fault_injection, a_failure_line_ends_with_the_system_reason) {
+    struct reason_row {
+        bool info;  // tvsl-info, else tvsl-set
+        std::vector<std::string> args;
+        std::string call;  // the failing host call
+        std::string err;
+    };
+    const std::string ro = "Read-only file system";
+    const std::vector<reason_row> rows = {
+        {false, {"--aspect", "1:1", "A.P2"}, "open_regular_update A.P2", "tvsl-set: A.P2: cannot be opened: " + ro},
+        {false, {"--aspect", "1:1", "A.P2"}, "read A.P2", "tvsl-set: A.P2: cannot be read: " + ro},
+        {false, {"--aspect", "1:1", "A.P2"}, "name_leads_to A.P2", "tvsl-set: A.P2: the file has changed"},
+        {false, {"--aspect", "1:1", "A.P2"}, "set_file_time A.P2",
+         "tvsl-set: A.P2: the header is written, but the file's date could not be set: " + ro},
+        {false, {"--json", "--number", "2", "A.P2"}, "read A.P2", "tvsl-set: A.P2: cannot be read: " + ro},
+        {false, {"--copy-from", "SRC.P2", "A.P2"}, "read SRC.P2", "tvsl-set: --copy-from SRC.P2: cannot be read: " + ro},
+        {false, {"-r", "--aspect", "1:1", "top"}, "list top", "tvsl-set: top: cannot be read: " + ro},
+        {false, {"-r", "--aspect", "1:1", "top"}, "open_directory_at top/sub", "tvsl-set: top/sub: cannot be read: " + ro},
+        {true, {"A.P2"}, "open_regular A.P2", "tvsl-info: A.P2: cannot be opened: " + ro},
+        {true, {"-r", "top"}, "read top/sub/B.P2", "tvsl-info: top/sub/B.P2: cannot be read: " + ro},
+    };
+    fake_host::world& w = fake_host::current();
+    for (const reason_row& row : rows) {
+        const auto run = [&] { return row.info ? fake_host::run_info(row.args) : fake_host::run_set(row.args); };
+        set_up_set_world(w);
+        ASSERT_EQ(run(), 0) << row.call;
+        const long at = std::find(w.calls.begin(), w.calls.end(), row.call) - w.calls.begin();
+        ASSERT_LT(at, static_cast<long>(w.calls.size())) << row.call;
+        set_up_set_world(w);
+        w.fail_call = at;
+        w.reason = ro;
+        EXPECT_NE(run(), 0) << row.call;
+        EXPECT_EQ(w.err, row.err + "\n") << row.call;
+        if (row.args[0] == "--json") {
+            EXPECT_NE(w.out.find("\"error\": \"" + row.err.substr(std::string("tvsl-set: A.P2: ").size()) + "\"}"), std::string::npos)
+                << w.out;
         }
     }
 }

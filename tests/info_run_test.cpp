@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "tests/support.hpp"
+#include "tvsl_version.hpp"
 
 namespace tvsl_test {
 namespace {
@@ -350,8 +351,10 @@ TEST_F(info_test, recursive_walk_takes_only_the_pic2_files_below_a_directory) {
     ASSERT_EQ(mkfifo(path("pics/fifo.P2").c_str(), 0644), 0);
     std::filesystem::create_symlink("..", path("pics/sub/up"));
     std::filesystem::create_symlink("../outside", path("pics/out.P2"));
+    // A link is never followed, to a file or to a directory.
     std::filesystem::create_symlink("b.P2", path("pics/link.P2"));
-    const std::string walked_files = "pics/A.p2\npics/b.P2\npics/dir.P2/inner.P2\npics/link.P2\npics/sub/c.P2\n";
+    std::filesystem::create_symlink("../outside/far.P2", path("pics/far.P2"));
+    const std::string walked_files = "pics/A.p2\npics/b.P2\npics/dir.P2/inner.P2\npics/sub/c.P2\n";
 
     const run_result lines = info({"-r", "pics", "real24"});
     EXPECT_EQ(lines.status, 2);
@@ -369,7 +372,7 @@ TEST_F(info_test, recursive_walk_takes_only_the_pic2_files_below_a_directory) {
     for (std::string l; std::getline(parsed, l);)
         if (l.starts_with("file=") || l.starts_with("error=")) objects += l + "\n";
     EXPECT_EQ(objects,
-              "file=\"pics/A.p2\"\nfile=\"pics/b.P2\"\nfile=\"pics/dir.P2/inner.P2\"\nfile=\"pics/link.P2\"\n"
+              "file=\"pics/A.p2\"\nfile=\"pics/b.P2\"\nfile=\"pics/dir.P2/inner.P2\"\n"
               "file=\"pics/sub/c.P2\"\nfile=\"pics/text.P2\"\nerror=\"not a Pic2 file\"\n");
 
     // A trailing slash, "." and a file given by name.
@@ -495,7 +498,7 @@ TEST_F(info_test, usage_errors_help_and_version) {
         EXPECT_EQ(r.out.empty(), c.out_empty) << key_lines(c.args);
         EXPECT_EQ(r.err, c.err) << key_lines(c.args);
     }
-    EXPECT_EQ(info({"--version"}).out, "tvsl-info 1.1\n");
+    EXPECT_EQ(info({"--version"}).out, "tvsl-info " TVSL_VERSION "\n");
     EXPECT_TRUE(info({"--help"}).out.starts_with("Usage: tvsl-info [OPTION]... FILE...\n"));
     // After "--" a name that starts with "-" is a file.
     write("-odd.P2", fixture("REAL24.P2"));

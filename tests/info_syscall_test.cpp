@@ -88,37 +88,63 @@ TEST_F(info_syscall_test, one_read_of_at_most_120_bytes_a_file_and_no_write_or_o
     EXPECT_EQ(open_files.size(), 0u) << calls;
     EXPECT_EQ(reads_of, (std::map<std::string, int>{{"BIG.P2", 2}, {"SMALL.P2", 2}, {"TEXT.P2", 1}}))
         << calls;
-    // "small" is found as SMALL.P2 by tvsl's rule; the directory and the FIFO are opened, seen and closed unread.
-    EXPECT_EQ(opens_of["DIR.P2"], 1) << calls;
-    EXPECT_EQ(opens_of["FIFO.P2"], 1) << calls;
+    // "small" is found as SMALL.P2 by tvsl's rule; the directory and the
+    // FIFO are looked at and never opened.
+    EXPECT_EQ(opens_of.count("DIR.P2"), 0u) << calls;
+    EXPECT_EQ(opens_of.count("FIFO.P2"), 0u) << calls;
+    for (const char* name : {"DIR.P2", "FIFO.P2"})
+        EXPECT_NE(calls.find(std::string("newfstatat(AT_FDCWD, \"") + name + "\""), std::string::npos) << name;
 }
 
-// The walk opens each directory as a directory, without waiting, and each
-// subdirectory without going through a link; of the other entries only the
-// regular .P2 files are opened.
+// The walk opens each directory as a directory, without waiting, and
+// everything below it relative to the directory's descriptor, never
+// through a link, each entry looked at before it is opened; of the other
+// entries only the regular .P2 files are opened.
 TEST_F(info_syscall_test, the_walk_opens_directories_as_such_and_no_entry_it_passes_over) {
     write("tree/a.P2", make_pic2({}));
     write("tree/notes.txt", make_pic2({}));
     write("tree/sub/b.p2", make_pic2({}));
+    write("outside.P2", make_pic2({}));
     ASSERT_EQ(mkfifo(path("tree/fifo.P2").c_str(), 0644), 0);
     std::filesystem::create_symlink("..", path("tree/sub/up"));
+    std::filesystem::create_symlink("../outside.P2", path("tree/link.P2"));
     const std::string calls = trace("-r tree");
     EXPECT_EQ(status, 0) << calls;
-    const std::regex open_call(R"re(openat\(AT_FDCWD, "(tree[^"]*)", ([A-Z_|]+)(, \d+)?\)\s+= (-?\d+))re");
+    const std::regex open_call(R"re(openat\((AT_FDCWD|\d+), "([^"]*)", ([A-Z_|]+)(, \d+)?\)\s+= (-?\d+))re");
+    const std::regex look_call(R"re(newfstatat\((\d+), "([^"]+)", .*AT_SYMLINK_NOFOLLOW\))re");
+    // The directory each descriptor holds, so that a name relative to it
+    // can be shown whole.
+    std::map<std::string, std::string> directories = {{"AT_FDCWD", ""}};
+    std::set<std::string> looked_at;
     std::string opened;
     std::istringstream in(calls);
     for (std::string line; std::getline(in, line);) {
         std::smatch m;
-        if (!std::regex_search(line, m, open_call)) continue;
+        if (std::regex_search(line, m, look_call)) {
+            looked_at.insert(m[1].str() + " " + m[2].str());
+            continue;
+        }
+        if (!std::regex_search(line, m, open_call) || directories.count(m[1]) == 0) continue;
+        const std::string at = m[1], name = m[2];
+        if (at == "AT_FDCWD" && name != "tree") continue;
+        if (at != "AT_FDCWD") {
+            // One entry of the directory held, never a path through others.
+            EXPECT_EQ(name.find('/'), std::string::npos) << line;
+            if (m[3].str().find("O_DIRECTORY") == std::string::npos) {
+                EXPECT_EQ(looked_at.count(at + " " + name), 1u) << "opened before it was looked at: " << line;
+            }
+        }
+        const std::string whole = directories[at] + (at == "AT_FDCWD" ? "" : "/") + name;
+        if (m[3].str().find("O_DIRECTORY") != std::string::npos) directories[m[5]] = whole;
         // The flags in alphabetical order, whatever order strace prints them in.
         std::set<std::string> flags;
-        std::istringstream named(m[2].str());
+        std::istringstream named(m[3].str());
         for (std::string flag; std::getline(named, flag, '|');) flags.insert(flag);
-        opened += m[1].str();
+        opened += whole;
         for (const std::string& flag : flags) opened += " " + flag;
         opened += "\n";
     }
-    const std::string file_flags = " O_CLOEXEC O_NOCTTY O_NONBLOCK O_RDONLY\n";
+    const std::string file_flags = " O_CLOEXEC O_NOCTTY O_NOFOLLOW O_NONBLOCK O_RDONLY\n";
     EXPECT_EQ(opened, "tree O_CLOEXEC O_DIRECTORY O_NOCTTY O_NONBLOCK O_RDONLY\n"
                       "tree/a.P2" + file_flags +
                       "tree/sub O_CLOEXEC O_DIRECTORY O_NOCTTY O_NOFOLLOW O_NONBLOCK O_RDONLY\n"

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tvsl_version.hpp"
+
 namespace {
 
 std::string file_text(const std::string& path) {
@@ -78,6 +80,21 @@ TEST(messages_table, names_every_text_of_the_tool) {
         if (seen.empty()) continue;
         EXPECT_NE(section.find(seen), std::string::npos) << "not in the README's Messages section: " << seen;
     }
+}
+
+// The README shows the banner of this release wherever it shows a banner.
+TEST(messages_table, shows_the_banner_of_this_release) {
+    const std::string readme = file_text(TVSL_SOURCE_DIR "/README.md");
+    const std::string banner = "[Tavisel 98] Version ";
+    const std::string release = TVSL_VERSION "  " TVSL_RELEASE_DATE "  ";
+    int shown = 0;
+    for (std::size_t at = readme.find(banner); at != std::string::npos; at = readme.find(banner, at + 1)) {
+        ++shown;
+        const std::size_t line_end = readme.find('\n', at);
+        EXPECT_EQ(readme.compare(at + banner.size(), release.size(), release), 0)
+            << "README.md shows another release's banner: " << readme.substr(at, line_end - at);
+    }
+    EXPECT_GT(shown, 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/support.hpp"
+#include "tvsl_version.hpp"
 
 namespace tvsl_test {
 namespace {
@@ -455,7 +456,7 @@ TEST_F(set_test, help_and_version) {
         EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     }
     const run_result version = set({"--version"});
-    EXPECT_EQ(version.out, "tvsl-set 1.1\n");
+    EXPECT_EQ(version.out, "tvsl-set " TVSL_VERSION "\n");
     EXPECT_EQ(version.status, 0);
 }
 
@@ -606,6 +607,95 @@ TEST_F(set_test, a_walk_edits_the_pic2_files_of_a_tree_and_leaves_everything_els
     EXPECT_EQ(json.status, 0);
 }
 
+std::string numbered(int i, const char* extension) {
+    std::string name = "f";
+    name += std::to_string(i);
+    name += extension;
+    return name;
+}
+
+// A symbolic link met in a walk is left alone, to a file or to a
+// directory, like any entry that is no Pic2 file; a link given by name is
+// used as given.
+TEST_F(set_test, a_walk_leaves_every_link_alone_and_a_link_given_is_followed) {
+    const bytes file = make_pic2({});
+    put("top/in.P2", file, 1000000000);
+    put("outside/far.P2", file, 1000000000);
+    put("outside/deep/near.P2", file, 1000000000);
+    std::filesystem::create_symlink("../outside/far.P2", path("top/far.P2"));
+    std::filesystem::create_symlink(path("outside/far.P2"), path("top/absolute.P2"));
+    std::filesystem::create_directory_symlink("../outside/deep", path("top/deep"));
+    const run_result r = set({"--title", "walked", "-r", "top"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "tvsl-set: 1 file edited\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read("top/in.P2"), with_title(file, "walked"));
+    for (const char* outside : {"outside/far.P2", "outside/deep/near.P2"})
+        EXPECT_EQ(image(outside), (file_image{file, 1000000000, 0})) << outside;
+    const run_result given = set({"--title", "given", "-r", "top/far.P2", "top/deep"});
+    EXPECT_EQ(given.err, "");
+    EXPECT_EQ(given.out, "tvsl-set: 2 files edited\n");
+    EXPECT_EQ(read("outside/far.P2"), with_title(file, "given"));
+    EXPECT_EQ(read("outside/deep/near.P2"), with_title(file, "given"));
+}
+
+// Another user swaps a directory of the tree for a link to a directory
+// outside it and back, again and again, while the walk runs again and
+// again: no file outside the tree is ever edited.
+TEST_F(set_test, a_directory_swapped_for_a_link_over_and_over_never_leads_the_walk_outside) {
+    const bytes file = make_pic2({});
+    for (int i = 0; i < 20; ++i) {
+        put("top/sub/" + numbered(i, ".P2"), file, 1000000000);
+        put("outside/" + numbered(i, ".P2"), file, 1000000000);
+    }
+    put("top/first.P2", file, 1000000000);
+    std::filesystem::create_directory_symlink("../outside", path("top/swap"));
+    const std::string sub = path("top/sub"), swap = path("top/swap");
+    const pid_t swapper = fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        for (;;) renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
+    }
+    for (int run = 0; run < 40; ++run) {
+        const run_result r = set({"--title", "run " + std::to_string(run), "-r", "top"});
+        EXPECT_EQ(r.err.find("outside"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.status == 0 || r.status == 2) << r.status << r.err;
+    }
+    kill(swapper, SIGKILL);
+    waitpid(swapper, nullptr, 0);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(image("outside/" + numbered(i, ".P2")), (file_image{file, 1000000000, 0})) << i;
+    }
+}
+
+// The system's reason comes with a failure: a file on a read-only file
+// system cannot be opened for the edit, and the line says why.
+TEST_F(set_test, a_file_on_a_read_only_file_system_fails_with_the_reason) {
+    const bytes file = make_pic2({});
+    put("source/A.P2", file, 1000000000);
+    std::filesystem::create_directory(path("ro"));
+    const std::string bind = "mount --bind " + path("source") + " " + path("ro") + " 2>/dev/null && mount -o remount,bind,ro " +
+                             path("ro") + " 2>/dev/null";
+    if (std::system(bind.c_str()) != 0) {
+        std::system(("umount " + path("ro") + " 2>/dev/null").c_str());
+        GTEST_SKIP() << "no read-only bind mount here";
+    }
+    const run_result given = set({"--aspect", "4:3", "ro/A.P2"});
+    const run_result walked = set({"--aspect", "4:3", "-r", "ro"});
+    run_options info;
+    info.program = TVSL_INFO_BINARY;
+    info.args = {"-r", "ro"};
+    const run_result shown = run(info);
+    EXPECT_EQ(std::system(("umount " + path("ro")).c_str()), 0);
+    EXPECT_EQ(given.err, "tvsl-set: ro/A.P2: cannot be opened: Read-only file system\n");
+    EXPECT_EQ(given.status, 2);
+    EXPECT_EQ(walked.err, "tvsl-set: ro/A.P2: cannot be opened: Read-only file system\n");
+    EXPECT_EQ(walked.status, 2);
+    EXPECT_EQ(shown.err, "");
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(image("source/A.P2"), (file_image{file, 1000000000, 0}));
+}
+
 // Status 0 says that the report arrived too: into a full device or a closed
 // standard output the files are edited, and the run ends with 2 and a line
 // that says so.
@@ -636,13 +726,6 @@ TEST_F(set_test, a_report_that_does_not_arrive_ends_with_2) {
 }
 
 bool still_running(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
-
-std::string numbered(int i, const char* extension) {
-    std::string name = "f";
-    name += std::to_string(i);
-    name += extension;
-    return name;
-}
 
 // Runs on the same files take turns file by file: two tvsl-set runs over
 // every file and tvsl runs on some of them, all at once, lose no edit.

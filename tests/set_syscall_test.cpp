@@ -4,7 +4,14 @@
 // exactly 120, then dated through the same descriptor; nothing past the
 // header; the copy source read once before any file; no file opened at
 // all after a usage error, and standard input never read.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -30,9 +37,11 @@ protected:
         std::istringstream in(read("trace.txt"));
         bool started = false;
         for (std::string line; std::getline(in, line);) {
-            // The first open of a name given (all of them relative), or the
-            // first output, starts the part that is tvsl-set's own.
-            if (!started && ((line.starts_with("openat(AT_FDCWD, \"") && line[18] != '/') ||
+            // The first look at a name given or the first open of one (all
+            // of them relative), or the first output, starts the part that
+            // is tvsl-set's own.
+            if (!started && ((line.starts_with("newfstatat(AT_FDCWD, \"") && line[22] != '/') ||
+                             (line.starts_with("openat(AT_FDCWD, \"") && line[18] != '/') ||
                              line.starts_with("write(") || line.starts_with("exit_group")))
                 started = true;
             // Memory and the sanitizers' signal stack are no file's business;
@@ -63,6 +72,7 @@ void expect_calls(const std::vector<std::string>& calls, const std::vector<std::
 
 std::vector<std::string> one_edit(const std::string& name) {
     return {
+        "newfstatat(AT_FDCWD, \"" + name + "\", {st_mode=S_IFREG",
         "openat(AT_FDCWD, \"" + name + "\", O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #",
         "newfstatat(#, \"\", {st_mode=S_IFREG",
         "flock(#, LOCK_EX|LOCK_NB) = 0",
@@ -89,12 +99,13 @@ TEST_F(set_syscall_test, each_file_costs_one_descriptor_and_nothing_past_the_hea
     expected.push_back("write(1, \"tvsl-set: 3 files edited\\n\", 25) = 25");
     expected.push_back("exit_group(0)");
     ASSERT_FALSE(calls.empty());
-    const std::string fd = calls[0].substr(calls[0].rfind(' ') + 1);
+    ASSERT_GT(calls.size(), 1u);
+    const std::string fd = calls[1].substr(calls[1].rfind(' ') + 1);
     expect_calls(calls, expected, fd);
     for (std::size_t file = 0; file < 3 && calls.size() == expected.size(); ++file) {
-        EXPECT_NE(calls[file * 9 + 3].find(", 120) = 120"), std::string::npos) << calls[file * 9 + 3];
-        EXPECT_NE(calls[file * 9 + 5].find(", 120, 0) = 120"), std::string::npos) << calls[file * 9 + 5];
-        EXPECT_NE(calls[file * 9 + 6].find(", 120, 0) = 120"), std::string::npos) << calls[file * 9 + 6];
+        EXPECT_NE(calls[file * 10 + 4].find(", 120) = 120"), std::string::npos) << calls[file * 10 + 4];
+        EXPECT_NE(calls[file * 10 + 6].find(", 120, 0) = 120"), std::string::npos) << calls[file * 10 + 6];
+        EXPECT_NE(calls[file * 10 + 7].find(", 120, 0) = 120"), std::string::npos) << calls[file * 10 + 7];
     }
 }
 
@@ -107,6 +118,7 @@ TEST_F(set_syscall_test, the_copy_source_is_read_once_under_a_shared_lock_before
     const std::vector<std::string> calls = trace("--copy-from SRC.P2 A1.P2 A2.P2");
     EXPECT_EQ(status, 0);
     std::vector<std::string> expected = {
+        "newfstatat(AT_FDCWD, \"SRC.P2\", {st_mode=S_IFREG",
         "openat(AT_FDCWD, \"SRC.P2\", O_RDONLY|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #",
         "newfstatat(#, \"\", {st_mode=S_IFREG",
         "flock(#, LOCK_SH|LOCK_NB) = 0",
@@ -120,9 +132,10 @@ TEST_F(set_syscall_test, the_copy_source_is_read_once_under_a_shared_lock_before
     expected.push_back("write(1, ");
     expected.push_back("exit_group(0)");
     ASSERT_FALSE(calls.empty());
-    expect_calls(calls, expected, calls[0].substr(calls[0].rfind(' ') + 1));
-    if (calls.size() > 3) {
-        EXPECT_NE(calls[3].find(", 120) = 120"), std::string::npos) << calls[3];
+    ASSERT_GT(calls.size(), 1u);
+    expect_calls(calls, expected, calls[1].substr(calls[1].rfind(' ') + 1));
+    if (calls.size() > 4) {
+        EXPECT_NE(calls[4].find(", 120) = 120"), std::string::npos) << calls[4];
     }
 }
 
@@ -133,6 +146,7 @@ TEST_F(set_syscall_test, a_dry_run_writes_nothing_and_a_usage_error_opens_nothin
     ASSERT_FALSE(dry.empty());
     expect_calls(dry,
                  {
+                     "newfstatat(AT_FDCWD, \"A1.P2\", {st_mode=S_IFREG",
                      "openat(AT_FDCWD, \"A1.P2\", O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #",
                      "newfstatat(#, \"\", {st_mode=S_IFREG",
                      "flock(#, LOCK_SH|LOCK_NB) = 0",
@@ -142,7 +156,7 @@ TEST_F(set_syscall_test, a_dry_run_writes_nothing_and_a_usage_error_opens_nothin
                      "write(1, \"A1.P2: would change title",
                      "exit_group(0)",
                  },
-                 dry[0].substr(dry[0].rfind(' ') + 1));
+                 dry.size() > 1 ? dry[1].substr(dry[1].rfind(' ') + 1) : "");
     // Every option is checked before any file is opened.
     const std::vector<std::string> refused = trace("A1.P2 --title T --aspect 5:4");
     EXPECT_NE(status, 0);
@@ -150,10 +164,89 @@ TEST_F(set_syscall_test, a_dry_run_writes_nothing_and_a_usage_error_opens_nothin
     // A copy source that fails is looked at alone; the file is not opened.
     const std::vector<std::string> bad_source = trace("A1.P2 --copy-from NONE.P2 --title T");
     ASSERT_GE(bad_source.size(), 3u);
-    EXPECT_TRUE(bad_source[0].starts_with("openat(AT_FDCWD, \"NONE.P2\"")) << bad_source[0];
+    EXPECT_TRUE(bad_source[0].starts_with("newfstatat(AT_FDCWD, \"NONE.P2\"")) << bad_source[0];
     for (const std::string& call : bad_source) EXPECT_EQ(call.find("A1.P2"), std::string::npos) << call;
     EXPECT_TRUE(bad_source[bad_source.size() - 2].starts_with("write(2, \"tvsl-set: --copy-from NONE.P2: "));
     EXPECT_EQ(bad_source.back(), "exit_group(1) = ?");
+}
+
+// A walk's file is looked at, opened and checked again through the
+// directory that the walk holds open, by its entry alone, never through a
+// link: no path through the tree is ever looked up after the first name.
+TEST_F(set_syscall_test, a_walk_finds_each_file_through_the_directory_it_holds) {
+    write("tree/sub/a.P2", make_pic2({}));
+    const std::vector<std::string> calls = trace("-r --aspect 4:3 tree");
+    EXPECT_EQ(status, 0);
+    std::string directory;  // the descriptor of tree/sub
+    std::vector<std::string> of_file;
+    for (const std::string& call : calls) {
+        EXPECT_EQ(call.find("\"tree/"), std::string::npos) << call;
+        if (call.starts_with("openat(") && call.find("\"sub\"") != std::string::npos)
+            directory = call.substr(call.rfind(' ') + 1);
+        if (call.find("\"a.P2\"") != std::string::npos) of_file.push_back(call);
+    }
+    ASSERT_FALSE(directory.empty());
+    expect_calls(of_file,
+                 {
+                     "newfstatat(#, \"a.P2\", {st_mode=S_IFREG",
+                     "openat(#, \"a.P2\", O_RDWR|O_NOCTTY|O_NONBLOCK|O_NOFOLLOW|O_CLOEXEC) =",
+                     "newfstatat(#, \"a.P2\", {st_mode=S_IFREG",
+                 },
+                 directory);
+    for (const std::string& call : of_file) {
+        if (call.starts_with("newfstatat")) {
+            EXPECT_NE(call.find("AT_SYMLINK_NOFOLLOW"), std::string::npos) << call;
+        }
+    }
+}
+
+// Nothing is opened before its kind is known. A FIFO whose writer waits
+// for a reader and a link to a device, each given by name to every
+// program, are looked at and never opened: the writer still waits after
+// all the runs, and no open of either name, or of the device, is traced.
+TEST_F(set_syscall_test, a_fifo_with_a_waiting_writer_and_a_link_to_a_device_are_never_opened) {
+    ASSERT_EQ(mkfifo(path("FIFO.P2").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/ptmx", path("DEV.P2"));
+    const std::string fifo = path("FIFO.P2");
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) _exit(open(fifo.c_str(), O_WRONLY) >= 0 ? 0 : 1);  // waits here for a reader
+    struct program_run {
+        std::string program;
+        std::string args;
+        int status;
+        std::string err;
+    };
+    const std::vector<program_run> runs = {
+        {TVSL_BINARY, "FIFO a", 255, ""},
+        {TVSL_BINARY, "DEV a", 255, ""},
+        {TVSL_BINARY, "DEV aC FIFO", 255, ""},
+        {TVSL_INFO_BINARY, "FIFO.P2 DEV.P2", 2,
+         "tvsl-info: FIFO.P2: not a regular file\ntvsl-info: DEV.P2: not a regular file\n"},
+        {TVSL_SET_BINARY, "--aspect 4:3 FIFO.P2 DEV.P2", 2,
+         "tvsl-set: FIFO.P2: not a regular file\ntvsl-set: DEV.P2: not a regular file\n"},
+        {TVSL_SET_BINARY, "--copy-from FIFO.P2 --aspect 4:3 DEV.P2", 1,
+         "tvsl-set: --copy-from FIFO.P2: not a regular file\n"},
+    };
+    for (const program_run& r : runs) {
+        const std::string command = "cd " + dir +
+                                    " && env -i LC_ALL=C TZ=UTC ASAN_OPTIONS=detect_leaks=0 timeout 20 strace -qq -f "
+                                    "-e trace=open,openat,openat2 -o trace.txt " +
+                                    r.program + " " + r.args + " >/dev/null 2>err.txt </dev/null; echo $? > status.txt";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(std::atoi(read("status.txt").c_str()), r.status) << r.args;
+        if (r.program != TVSL_BINARY) {
+            EXPECT_EQ(read("err.txt"), r.err) << r.args;
+        }
+        std::istringstream trace(read("trace.txt"));
+        for (std::string line; std::getline(trace, line);) {
+            for (const char* name : {"FIFO.P2", "DEV.P2", "/dev/ptmx", "/dev/pts"})
+                EXPECT_EQ(line.find(name), std::string::npos) << r.args << ": " << line;
+        }
+        EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), 0) << r.args << ": the FIFO was opened for reading";
+    }
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
 }
 
 }  // namespace

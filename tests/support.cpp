@@ -1,5 +1,7 @@
 #include "tests/support.hpp"
 
+#include "tvsl_version.hpp"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <iconv.h>
@@ -311,7 +313,8 @@ std::uint32_t noon_of(std::uint32_t stamp) {
 }
 
 bytes banner() {
-    return "\033[33m[Tavisel 98] Version 1.1  2026-12-20  Free software, for everyone who keeps Pic2 files\033[m\n";
+    return "\033[33m[Tavisel 98] Version " TVSL_VERSION "  " TVSL_RELEASE_DATE
+           "  Free software, for everyone who keeps Pic2 files\033[m\n";
 }
 
 bytes line(const std::string& utf8) { return cp932(utf8) + "\033[m\n"; }

@@ -41,8 +41,10 @@ std::vector<std::string> lines_with(const std::string& text, const std::string& 
 }
 
 TEST_F(syscall_test, the_target_is_locked_read_checked_and_written_once_whatever_its_size) {
-    // Every call on the target, in order: the descriptor #K, kept for the
-    // run, is opened without waiting, its kind checked, locked and read;
+    // Every call on the target, in order: each open comes after a look at
+    // what the name leads to, and its descriptor's file is checked to be
+    // the one looked at. The descriptor #K, kept for the run, is opened
+    // without waiting, locked and read;
     // the update descriptor #U is checked to be the same file, the header
     // read again through #K from the start, then written; the date goes in
     // through a third open, and the lock goes with #K, last.
@@ -51,15 +53,18 @@ TEST_F(syscall_test, the_target_is_locked_read_checked_and_written_once_whatever
         std::string detail;  // a part of strace's line, #K and #U standing for the descriptors
     };
     const std::vector<expected_call> expected = {
+        {"newfstatat", "(AT_FDCWD, \"PIC.P2\", {st_mode=S_IFREG"},
         {"openat", "O_RDONLY|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #K"},
         {"newfstatat", "(#K, \"\", {st_mode=S_IFREG"},
         {"flock", "(#K, LOCK_EX"},
         {"read", "(#K, \"P2DT"},
+        {"newfstatat", "(AT_FDCWD, \"PIC.P2\", {st_mode=S_IFREG"},
         {"openat", "O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #U"},
         {"newfstatat", "(#U, \"\", {st_mode=S_IFREG"},
         {"pread64", "(#K, \"P2DT"},
         {"write", "(#U, \"P2DT"},
         {"close", "(#U)"},
+        {"newfstatat", "(AT_FDCWD, \"PIC.P2\", {st_mode=S_IFREG"},
         {"openat", "O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #U"},
         {"newfstatat", "(#U, \"\", {st_mode=S_IFREG"},
         {"utimensat", "(#U, NULL, [UTIME_OMIT, {tv_sec="},
@@ -73,12 +78,12 @@ TEST_F(syscall_test, the_target_is_locked_read_checked_and_written_once_whatever
         std::istringstream in(calls);
         for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find_first_not_of("0123456789 ")));  // no pid
         ASSERT_EQ(lines.size(), expected.size()) << calls;
-        const std::string kept = lines[0].substr(lines[0].rfind(' ') + 1);
-        const std::string update = lines[4].substr(lines[4].rfind(' ') + 1);
+        const std::string kept = lines[1].substr(lines[1].rfind(' ') + 1);
+        const std::string update = lines[6].substr(lines[6].rfind(' ') + 1);
         ASSERT_NE(kept, update) << calls;
-        EXPECT_NE(lines[3].find(", 120) = 120"), std::string::npos) << lines[3];
-        EXPECT_NE(lines[6].find(", 120, 0) = 120"), std::string::npos) << lines[6];
-        EXPECT_NE(lines[7].find(", 120) = 120"), std::string::npos) << lines[7];
+        EXPECT_NE(lines[4].find(", 120) = 120"), std::string::npos) << lines[4];
+        EXPECT_NE(lines[8].find(", 120, 0) = 120"), std::string::npos) << lines[8];
+        EXPECT_NE(lines[9].find(", 120) = 120"), std::string::npos) << lines[9];
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(lines[i].substr(0, lines[i].find('(')), expected[i].name) << calls;
             std::string detail = expected[i].detail;

@@ -4,19 +4,15 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "driver/run.hpp"
 #include "platform/codepage.hpp"
 #include "platform/host.hpp"
+#include "platform/typed_words.hpp"
 
 namespace fake_host {
 
 namespace {
 
 world the_world;
-
-struct run_ended {
-    int status;
-};
 
 enum class held_lock { none, shared, exclusive };
 
@@ -71,17 +67,31 @@ int open_as(const std::string& name, bool update) {
     return fd;
 }
 
+// The typed input as a byte source for the shared word reader: the world's
+// input as it stands (Shift-JIS), with what a word gives back read again first.
 int next_byte() {
     if (!pushback.empty()) {
         const int c = static_cast<unsigned char>(pushback.back());
         pushback.pop_back();
         return c;
     }
-    if (the_world.input_used >= the_world.input.size()) return -1;
+    if (the_world.input_used >= the_world.input.size()) return end_of_input;
     return static_cast<unsigned char>(the_world.input[the_world.input_used++]);
 }
 
-bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+// A place's whole name: the directory's, a slash, the entry's.
+std::string path_of(const file_place& place) {
+    if (place.directory == host_working_directory) return place.name;
+    return name_of(place.directory) + "/" + place.name;
+}
+
+void keep_byte(char byte) { pushback.push_back(byte); }
+
+void give_back(const std::string& bytes) {
+    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) pushback.push_back(*it);
+}
+
+bool last_open_missing = false;
 
 }  // namespace
 
@@ -92,27 +102,10 @@ void start_run() {
     the_world.err.clear();
     the_world.calls.clear();
     the_world.lock_waits.clear();
-    descriptors.clear();
-}
-
-int run(const std::vector<std::string>& args) {
-    the_world.out.clear();
-    the_world.err.clear();
-    the_world.calls.clear();
-    the_world.lock_waits.clear();
     the_world.input_used = 0;
     descriptors.clear();
     pushback.clear();
-    std::vector<std::string> storage = {"tvsl"};
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : storage) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    try {
-        tvsl_main(static_cast<int>(storage.size()), argv.data());
-    } catch (const run_ended& ended) {
-        return ended.status;
-    }
+    last_open_missing = false;
 }
 
 }  // namespace fake_host
@@ -127,12 +120,6 @@ bool host_colour_wanted() {
     const auto it = the_world.env.find("NO_COLOR");
     return it == the_world.env.end() || it->second.empty();
 }
-
-namespace fake_host {
-namespace {
-bool last_open_missing = false;
-}
-}  // namespace fake_host
 
 bool host_last_open_missing() { return fake_host::last_open_missing; }
 
@@ -155,8 +142,11 @@ int host_open_read(const char* name) {
     return fake_host::open_as(name, false);
 }
 
-look_open host_open_regular_read(const char* name, int& fd, std::int64_t& mtime_seconds) {
-    if (fake_host::call(std::string("open_regular ") + name)) return look_open::failed;
+const char* host_failure_reason() { return the_world.reason.c_str(); }
+
+look_open host_open_regular_read(const file_place& place, int& fd, std::int64_t& mtime_seconds) {
+    const std::string name = fake_host::path_of(place);
+    if (fake_host::call("open_regular " + name)) return look_open::failed;
     fd = fake_host::open_as(name, false);
     if (fd == host_not_regular) {
         fd = -1;
@@ -277,8 +267,9 @@ bool host_set_mtime(int fd, std::int64_t seconds) {
     return true;
 }
 
-look_open host_open_regular_update(const char* name, int& fd) {
-    if (fake_host::call(std::string("open_regular_update ") + name)) return look_open::failed;
+look_open host_open_regular_update(const file_place& place, int& fd) {
+    const std::string name = fake_host::path_of(place);
+    if (fake_host::call("open_regular_update " + name)) return look_open::failed;
     fd = fake_host::open_as(name, true);
     if (fd >= 0) return look_open::opened;
     const bool not_regular = fd == host_not_regular;
@@ -287,8 +278,9 @@ look_open host_open_regular_update(const char* name, int& fd) {
 }
 
 // A failure is a host that cannot tell: the name counts as leading elsewhere.
-bool host_name_leads_to(const char* name, int fd, file_time& modified) {
-    if (fake_host::call(std::string("name_leads_to ") + name)) return false;
+bool host_name_leads_to(const file_place& place, int fd, file_time& modified) {
+    const std::string name = fake_host::path_of(place);
+    if (fake_host::call("name_leads_to " + name)) return false;
     const auto it = the_world.files.find(name);
     if (it == the_world.files.end()) return false;
     modified = file_time{it->second.mtime, 0};
@@ -313,13 +305,40 @@ bool host_set_file_time(int fd, const file_time& modified) {
     return true;
 }
 
+namespace fake_host {
+namespace {
+
+directory_open open_directory(const std::string& name, const std::string& logged, int& directory) {
+    if (call(logged + name)) return directory_open::failed;
+    const auto it = the_world.files.find(name);
+    if (it == the_world.files.end() || !it->second.directory) return directory_open::not_directory;
+    directory = next_fd++;
+    descriptors[directory] = open_file{name};
+    return directory_open::opened;
+}
+
+}  // namespace
+}  // namespace fake_host
+
+directory_open host_open_directory(const char* name, int& directory) {
+    return fake_host::open_directory(name, "open_directory ", directory);
+}
+
+directory_open host_open_directory_at(int directory, const char* entry, int& below) {
+    return fake_host::open_directory(fake_host::name_of(directory) + "/" + entry, "open_directory_at ", below);
+}
+
+// A failed close of a directory only walked loses nothing.
+void host_close_directory(int directory) {
+    fake_host::call("close_directory " + fake_host::name_of(directory));
+    fake_host::descriptors.erase(directory);
+}
+
 // The entries go out last name first, so that a walk that forgot to sort
 // them shows it.
-directory_list host_list_directory(const std::string& name, bool,
-                                   const std::function<void(const char* entry, entry_kind kind)>& take) {
+directory_list host_list_directory(int directory, const std::function<void(const char* entry, entry_kind kind)>& take) {
+    const std::string name = fake_host::name_of(directory);
     if (fake_host::call("list " + name)) return directory_list::failed;
-    const auto it = the_world.files.find(name);
-    if (it == the_world.files.end() || !it->second.directory) return directory_list::not_directory;
     const std::string prefix = name + "/";
     for (auto entry = the_world.files.rbegin(); entry != the_world.files.rend(); ++entry) {
         const std::string& path = entry->first;
@@ -363,17 +382,8 @@ void host_wait_key() { fake_host::call("wait_key"); }
 word_result host_read_word(std::size_t max_bytes, std::string& word) {
     word.clear();
     if (fake_host::call("read_word")) return word_result::failed;
-    int c = fake_host::next_byte();
-    while (c >= 0 && fake_host::is_space(c)) c = fake_host::next_byte();
-    while (c >= 0 && word.size() < max_bytes) {
-        if (fake_host::is_space(c)) {
-            fake_host::pushback.push_back(static_cast<char>(c));
-            break;
-        }
-        word.push_back(static_cast<char>(c));
-        if (word.size() < max_bytes) c = fake_host::next_byte();
-    }
-    return word_result::read;
+    const byte_input typed{fake_host::next_byte, fake_host::keep_byte, fake_host::give_back};
+    return read_word_of_bytes(typed, read_shift_jis_character, max_bytes, word);
 }
 
 // The environment cannot fail to answer; a failed look-up is a variable

@@ -32,6 +32,8 @@ struct world {
     std::set<std::string> held_past_wait;
     // The host call, by its place in the log, that fails; -1 for none.
     long fail_call = -1;
+    // What the system says of a failure; empty: nothing.
+    std::string reason;
     // A second call that fails as well; -1 for none.
     long fail_also = -1;
     // The bytes that each failing write gets into the file before it
@@ -54,16 +56,22 @@ struct world {
 // The world the host functions work on.
 world& current();
 
-// Runs the tool with these arguments (the program name is added) and
-// returns its exit status. A lock waited for through a second descriptor
-// while another descriptor of the same file holds a conflicting one would
-// wait for ever on a real host: it throws std::logic_error here.
+// Runs tvsl, tvsl-info or tvsl-set with these arguments (the program name
+// is added) and returns its exit status (tests/fake/fake_run.cpp). A lock
+// waited for through a second descriptor while another descriptor of the
+// same file holds a conflicting one would wait for ever on a real host: it
+// throws std::logic_error here.
 int run(const std::vector<std::string>& args);
-// The same for tvsl-info (tests/fake/fake_info_run.cpp).
 int run_info(const std::vector<std::string>& args);
-// The same for tvsl-set (tests/fake/fake_set_run.cpp).
 int run_set(const std::vector<std::string>& args);
-// Clears the output, the log and the open files before a run.
+
+// Clears what one run leaves (the output, the log, the open files, the
+// typed input taken) before the next.
 void start_run();
+
+// What host_exit throws, for the runner to catch.
+struct run_ended {
+    int status;
+};
 
 }  // namespace fake_host

@@ -57,12 +57,22 @@ bool is_cut_of(const bytes& field, const std::string& text) {
     return true;
 }
 
-// The words that W and w take, read the way "%30s" and "%8s" read them.
+// The words that W and w take: up to the first blank and at most `max`
+// bytes, a double-byte character (a lead byte and a byte that can trail it)
+// taken whole or left for the next word.
 std::string next_word(const std::string& input, std::size_t& at, std::size_t max) {
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(input[i]); };
+    auto lead = [](unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); };
+    auto trail = [](unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); };
     while (at < input.size() && space(input[at])) ++at;
     std::string word;
-    while (at < input.size() && word.size() < max && !space(input[at])) word += input[at++];
+    while (at < input.size() && word.size() < max && !space(input[at])) {
+        const std::size_t length = lead(byte(at)) && at + 1 < input.size() && trail(byte(at + 1)) ? 2 : 1;
+        if (word.size() + length > max) break;
+        word.append(input, at, length);
+        at += length;
+    }
     return word;
 }
 

@@ -187,6 +187,36 @@ set_case label="a file that cannot be opened for writing" setup=read_only_pic us
 set_case label="a dry run" setup=pic_and_source args="--dry-run --title T --number 5 PIC.P2 SRC.P2 missing"
 set_case label="JSON with a Japanese name" setup=japanese_pic locale=utf8 args="--json --title T 絵.P2 missing"
 set_case label="-r over a tree" setup=info_tree args="-r --aspect 1:1 tree" separators=either
+# A link in a walk is never followed: wine shows a Unix link to a folder as
+# a reparse point, which the walk leaves alone as Linux does.
+set_case label="-r over a tree with a link to an outside folder" setup=tree_with_folder_link \
+  args="-r --aspect 1:1 tree" separators=either
+info_case label="-r over a tree with a link to an outside folder" setup=tree_with_folder_link args="-r tree" \
+  separators=either
+
+# Wine shows a Unix link to a file as a plain file (and cannot make a
+# junction or a Windows symbolic link: mklink fails): the walk opens it,
+# finds that its final path leads outside the folder walked, and leaves it
+# unedited with an error line, where Linux passes over the link unopened.
+walk_outside_file_case() {
+  label="a walk's file whose final path is outside the folder walked"
+  case_failed=0
+  local d=$tmp/outside status
+  rm -rf "$d" && mkdir -p "$d" && (cd "$d" && tree_with_file_link)
+  local before
+  before=$(cd "$d" && cksum outside/far.P2 outside/deep/near.P2 && stat -c "%n %Y" outside/far.P2 outside/deep/near.P2)
+  set +e
+  (cd "$d" && env -i PATH=/usr/bin:/bin HOME="$tmp" WINEPREFIX="$tmp/prefix" WINEDEBUG=-all LC_ALL=C.UTF-8 \
+      timeout 60 wine "$tmp/tvsl-set.exe" -r --aspect 1:1 tree </dev/null >"$d/out" 2>"$d/err")
+  status=$?
+  set -e
+  [ "$status" = 2 ] || fail "$label: status $status"
+  grep -qxF 'tvsl-set: tree\sub\far.P2: leads outside the directory walked' "$d/err" ||
+    fail "$label: no such error line in: $(cat "$d/err")"
+  [ "$(cd "$d" && cksum outside/far.P2 outside/deep/near.P2 && stat -c "%n %Y" outside/far.P2 outside/deep/near.P2)" = "$before" ] || fail "$label: an outside file changed"
+  case_done "tvsl-set $label"
+}
+walk_outside_file_case
 set_case label="a usage error touches nothing" args="PIC.P2 --aspect 3:2"
 set_case label="a text Shift-JIS lacks is a usage error" locale=utf8 args="--title 😀 PIC.P2"
 set_case label="nothing to change" args="PIC.P2"

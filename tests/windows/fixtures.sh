@@ -53,6 +53,18 @@ info_tree() {
   pic tree/notes.txt; pic tree/x.P2.bak; pic tree/sub/P2
   printf 'no magic' > tree/text.P2 && touch -d @1000000000 tree/text.P2
 }
+# The tree with a link to a folder outside it, and Pic2 files there that a
+# walk must never reach.
+tree_with_folder_link() {
+  info_tree
+  mkdir -p outside/deep && pic outside/far.P2 && pic outside/deep/near.P2
+  ln -s ../outside tree/out
+}
+# The same with a link to an outside file too.
+tree_with_file_link() {
+  tree_with_folder_link
+  ln -s ../../outside/far.P2 tree/sub/far.P2
+}
 # Files for tvsl-set to fail on beside a good one: not Pic2, a directory,
 # a header cut short, a date before 1980.
 set_mixed() {
