@@ -43,6 +43,31 @@ bool set_text(const std::string& text, const char* what, changed_part part, edit
     return true;
 }
 
+// The current folder's path, asked of the system once a run; a failed
+// look is tried again for the next file that needs it.
+struct current_folder_cache {
+    bool known = false;
+    std::string path;
+} current_folder_seen;
+
+std::string current_folder(const char*& why) {
+    if (!current_folder_seen.known) current_folder_seen.known = host_current_folder(current_folder_seen.path);
+    why = current_folder_seen.known ? nullptr : "the current folder's name, for {dir}, cannot be told";
+    return current_folder_seen.path;
+}
+
+void forget_current_folder() { current_folder_seen = current_folder_cache{}; }
+
+// One text made from the path; null, or why it cannot be stored.
+template <std::size_t width>
+const char* fill_from_parts(const std::string& text, const path_parts& parts, changed_part part, edit_plan& plan,
+                            std::array<std::uint8_t, width>& field, std::size_t& kept) {
+    bool cut = false;
+    const text_conversion result = fill_field(expand_path_template(text, parts), plan.encoding, field, kept, cut);
+    plan.cuts.parts = cut ? plan.cuts.parts | part : plan.cuts.parts & ~static_cast<unsigned>(part);
+    return path_conversion_problem(plan.encoding, result);
+}
+
 // PIC_USER, then USER, as tvsl's o: when neither is set the author stays.
 bool take_author_from_environment(edit_plan& plan, std::string& problem) {
     for (const char* name : {"PIC_USER", "USER"}) {
@@ -121,10 +146,6 @@ const changed_part_name changed_part_names[9] = {
     {changed_time_stamp, "time_stamp"}, {changed_aspect, "aspect"},       {changed_file_date, "file_date"},
 };
 
-namespace {
-void forget_current_folder();
-}  // namespace
-
 bool prepare_edit_plan(const set_options& options, edit_plan& plan, std::string& problem) {
     plan = edit_plan{};
     forget_current_folder();
@@ -175,43 +196,6 @@ bool prepare_edit_plan(const set_options& options, edit_plan& plan, std::string&
     }
     return true;
 }
-
-namespace {
-
-// The current folder's path, asked of the system once a run; a failed
-// look is tried again for the next file that needs it.
-struct current_folder_cache {
-    bool known = false;
-    std::string path;
-} current_folder_seen;
-
-std::string current_folder(const char*& why) {
-    if (!current_folder_seen.known) current_folder_seen.known = host_current_folder(current_folder_seen.path);
-    why = current_folder_seen.known ? nullptr : "the current folder's name, for {dir}, cannot be told";
-    return current_folder_seen.path;
-}
-
-void forget_current_folder() { current_folder_seen = current_folder_cache{}; }
-
-// One text made from the path; null, or why it cannot be stored.
-template <std::size_t width>
-const char* fill_from_parts(const std::string& text, const path_parts& parts, changed_part part, edit_plan& plan,
-                            std::array<std::uint8_t, width>& field, std::size_t& kept) {
-    bool cut = false;
-    const text_conversion result = fill_field(expand_path_template(text, parts), plan.encoding, field, kept, cut);
-    plan.cuts.parts = cut ? plan.cuts.parts | part : plan.cuts.parts & ~static_cast<unsigned>(part);
-    switch (result) {
-        case text_conversion::converted: return nullptr;
-        case text_conversion::encoding_unsaid:
-            return "its path has bytes past ASCII, which the C locale names no encoding for; give --text-encoding";
-        case text_conversion::no_shift_jis: break;
-    }
-    return plan.encoding == text_encoding::utf8 && !host_arguments_are_characters
-               ? "its path has a character that Shift-JIS lacks, or bytes that are no UTF-8"
-               : "its path has a character that Shift-JIS lacks, or bytes that are no text of the locale";
-}
-
-}  // namespace
 
 const char* fill_path_texts(const char* name, edit_plan& plan) {
     path_parts parts;

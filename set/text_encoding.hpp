@@ -24,3 +24,6 @@ text_conversion given_text_to_cp932(const std::string& text, text_encoding encod
 // The usage error's line for a text of `what` ("--title") that did not
 // convert.
 std::string conversion_problem(const char* what, text_encoding encoding, text_conversion result);
+// Why a file fails whose text made from its path did not convert; null
+// for a text that did.
+const char* path_conversion_problem(text_encoding encoding, text_conversion result);
