@@ -55,17 +55,10 @@ void print_name_line(const std::string& name) {
 
 void print_bare(const char* text) { write_text(text); }
 
-void end_run(int status) { host_exit(status); }
-
 int status_after_output(const char* program, int status) {
     std::string why;
     if (host_console_output_kept(why)) return status;
     const std::string line = std::string(program) + ": standard output: " + why;
     host_error_line(line.data(), line.size());
     return 2;
-}
-
-void fail(const char* text) {
-    print_line(text);
-    end_run(255);
 }

@@ -13,12 +13,8 @@ void print_name_line(const std::string& name);
 // Writes `text` with nothing added.
 void print_bare(const char* text);
 
-[[noreturn]] void end_run(int status);
-
 // The exit status of a program whose status 0 says that all it printed
 // arrived: when standard output lost any of it (a full disk, a closed
 // standard output), one line on standard error,
 // "PROGRAM: standard output: why", and status 2 instead.
 int status_after_output(const char* program, int status);
-// A failure that ends the run: its red line, then status 255.
-[[noreturn]] void fail(const char* text);

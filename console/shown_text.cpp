@@ -1,6 +1,6 @@
 #include "console/shown_text.hpp"
 
-#include "platform/codepage.hpp"
+#include "codepage/codepage.hpp"
 
 namespace {
 

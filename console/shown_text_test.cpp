@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/codepage.hpp"
+#include "codepage/codepage.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The tool's texts, written in UTF-8. The build compiles them from a copy
-// whose literals hold Shift-JIS bytes (generate/shift_jis_texts.cpp): every
+// whose literals hold Shift-JIS bytes (codepage/shift_jis_texts.cpp): every
 // Japanese literal below is stored as its code page 932 bytes.
 #include "console/texts.hpp"
 

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "console/console.hpp"
-#include "console/texts.hpp"
 #include "platform/host.hpp"
 
 long read_header(int fd, pic2_header& block) {
@@ -18,15 +16,7 @@ bool has_pic2_magic(const pic2_header& block) {
 }
 
 bool is_pic2_block(const pic2_header& block, long count_read) {
-    return count_read == static_cast<long>(header_size) && has_pic2_magic(block);
-}
-
-void require_pic2_block(const pic2_header& block, long count_read) {
-    if (!is_pic2_block(block, count_read)) fail(text_not_pic2);
-}
-
-void close_or_end_run(int fd) {
-    if (!host_close(fd)) fail(text_fail_close);
+    return count_read == static_cast<long>(header_block_size) && has_pic2_magic(block);
 }
 
 long write_header(int fd, const pic2_header& block) {

@@ -7,9 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr std::size_t header_size = 120;
+// The block the tool reads and writes: the first 120 bytes of the file.
+constexpr std::size_t header_block_size = 120;
 
-using pic2_header = std::array<std::uint8_t, header_size>;
+using pic2_header = std::array<std::uint8_t, header_block_size>;
 
 namespace header_offset {
 constexpr std::size_t magic = 0;
@@ -29,9 +30,11 @@ constexpr std::size_t saver = 64;  // the program that saved the file
 constexpr std::size_t third_line_end = 94;
 constexpr std::size_t text_end = 96;
 constexpr std::size_t flags = 98;
-// Where the first image block starts: the real header of 124 bytes (these
-// 120 and 4 reserved), then the palette when flagged, then the comment.
-constexpr std::size_t header_size = 106;
+// The field that says where the first image block starts, which files
+// call their header size: the real header of 124 bytes (these 120 and 4
+// reserved), then the palette when flagged, then the comment. Not the 120
+// bytes of header_block_size.
+constexpr std::size_t image_start = 106;
 constexpr std::size_t depth = 110;  // bits a pixel
 constexpr std::size_t width = 116;
 constexpr std::size_t height = 118;
@@ -55,10 +58,6 @@ bool has_pic2_magic(const pic2_header& block);
 // gave, and starts with the magic. A shorter file is no Pic2 file, however
 // it starts: writing the block back would make it grow.
 bool is_pic2_block(const pic2_header& block, long count_read);
-// Ends the run with the not-Pic2 failure unless is_pic2_block.
-void require_pic2_block(const pic2_header& block, long count_read);
-// Closes a file; a failure ends the run.
-void close_or_end_run(int fd);
 // Writes the block at the file's start; the count of bytes written.
 long write_header(int fd, const pic2_header& block);
 

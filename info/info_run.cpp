@@ -2,18 +2,17 @@
 // read of at most 120 bytes each and nothing written.
 #include "info/info_run.hpp"
 
-#include <cstring>
 #include <string>
 
+#include "batch/command_line.hpp"
+#include "batch/output.hpp"
+#include "console/console.hpp"
 #include "header/p2_name.hpp"
 #include "header/p2_walk.hpp"
 #include "info/file_look.hpp"
 #include "info/options.hpp"
 #include "info/reports.hpp"
-#include "console/console.hpp"
-#include "console/shown_text.hpp"
 #include "platform/host.hpp"
-#include "tvsl_version.hpp"
 
 namespace {
 
@@ -58,16 +57,6 @@ const char* take_look(const std::string& name, const file_place& place) {
     return nullptr;
 }
 
-void report_failure(const char* why) {
-    text.assign("tvsl-info: ");
-    append_shown_text(look.name, host_console_character, text);
-    text.append(": ");
-    text.append(why);
-    host_error_line(text.data(), text.size());
-}
-
-void print(const char* literal) { host_console_raw(literal, std::strlen(literal)); }
-
 void show_text(bool first) {
     text.clear();
     if (!first) text.push_back('\n');
@@ -96,7 +85,7 @@ void show_file(const std::string& name, const file_place& place, const char* why
         look.name = name;
     }
     if (why != nullptr) {
-        report_failure(why);
+        report_error("tvsl-info", look.name, why);
         run.status = 2;
     }
     if (run.json) {
@@ -119,19 +108,7 @@ void show_file(const std::string& name, const file_place& place, const char* why
 int tvsl_info_main(int argc, char** argv) {
     host_start();
     const info_options options = parse_info_options(argc, argv);
-    switch (options.action) {
-        case info_action::usage_error:
-            host_error_line(options.problem.data(), options.problem.size());
-            return 1;
-        case info_action::help:
-            print(info_usage);
-            return status_after_output("tvsl-info", 0);
-        case info_action::version:
-            print("tvsl-info " TVSL_VERSION "\n");
-            return status_after_output("tvsl-info", 0);
-        case info_action::show:
-            break;
-    }
+    if (const auto status = status_before_files("tvsl-info", options, info_usage)) return *status;
     run_state run;
     run.json = options.json;
     if (options.json) print("[\n");

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "batch/command_line.hpp"
+
 const char info_usage[] =
     "Usage: tvsl-info [OPTION]... FILE...\n"
     "Shows what the header of each Pic2 file holds. Reads the first 120 bytes\n"
@@ -23,43 +25,29 @@ const char info_usage[] =
 
 namespace {
 
-bool is_option(const char* arg) { return arg[0] == '-' && arg[1] != '\0'; }
+// tvsl-info takes the common options alone.
+constexpr std::span<const option_entry> own_options;
 
 }  // namespace
 
 const char* next_file_name(int argc, char** argv, file_name_walk& walk) {
-    while (walk.next < argc) {
-        const char* arg = argv[walk.next++];
-        if (walk.names_only || !is_option(arg)) return arg;
-        if (std::strcmp(arg, "--") == 0) walk.names_only = true;
-    }
-    return nullptr;
+    return next_name(argc, argv, walk, own_options);
 }
 
 info_options parse_info_options(int argc, char** argv) {
     info_options options;
-    bool any_file = false;
-    for (int k = 1; k < argc; ++k) {
+    const bool any_file = walk_options(argc, argv, [&](int& k) {
         const char* arg = argv[k];
-        if (!is_option(arg)) {
-            any_file = true;
-        } else if (std::strcmp(arg, "--") == 0) {
-            any_file = any_file || k + 1 < argc;
-            break;
-        } else if (std::strcmp(arg, "--json") == 0) {
-            options.json = true;
-        } else if (std::strcmp(arg, "-r") == 0 || std::strcmp(arg, "--recursive") == 0) {
-            options.recursive = true;
-        } else if (std::strcmp(arg, "--help") == 0) {
-            if (options.action == info_action::show) options.action = info_action::help;
-        } else if (std::strcmp(arg, "--version") == 0) {
-            if (options.action == info_action::show) options.action = info_action::version;
-        } else {
+        // No option of tvsl-info takes a value: "--json=x" is none of them.
+        const option_entry* entry = find_option(own_options, arg);
+        if (entry == nullptr || std::strchr(arg, '=') != nullptr) {
             options.action = info_action::usage_error;
             options.problem = std::string("tvsl-info: unknown option ") + arg + " (tvsl-info --help lists them)";
-            return options;
+            return false;
         }
-    }
+        take_common_option(entry->id, options, info_action::show);
+        return true;
+    });
     if (options.action == info_action::show && !any_file) {
         options.action = info_action::usage_error;
         options.problem = "tvsl-info: no file named (usage: tvsl-info [--json] [-r] FILE...)";

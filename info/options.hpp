@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "batch/command_line.hpp"
+
 enum class info_action { show, help, version, usage_error };
 
 struct info_options {
@@ -15,12 +17,7 @@ struct info_options {
 
 info_options parse_info_options(int argc, char** argv);
 
-// The file names, walked in order and never kept, so that a list of any
-// length costs no memory of its own.
-struct file_name_walk {
-    int next = 1;
-    bool names_only = false;  // after "--"
-};
+using file_name_walk = name_walk;
 // The next file name, or null after the last.
 const char* next_file_name(int argc, char** argv, file_name_walk& walk);
 

@@ -1,8 +1,8 @@
 #include "info/reports.hpp"
 
-#include <charconv>
 #include <cstdint>
 
+#include "batch/output.hpp"
 #include "console/shown_text.hpp"
 #include "platform/host.hpp"
 #include "timestamp/dos_stamp.hpp"
@@ -26,12 +26,6 @@ const text_field text_fields[] = {
 
 // The JSON object keeps this order of the text fields.
 const text_field* const json_text_order[] = {&text_fields[0], &text_fields[2], &text_fields[1], &text_fields[3]};
-
-void append_number(std::uint64_t value, std::string& out) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
 
 std::uint16_t u16_at(const file_look& look, std::size_t offset) { return get_u16(look.block, offset); }
 
@@ -89,18 +83,6 @@ void append_json_text(const file_look& look, const text_field& field, std::strin
     out.push_back('"');
 }
 
-// A name that is not UTF-8 loses bytes in a JSON string; its bytes in hex
-// beside it still tell it from any other and find the file again.
-void append_json_name(const std::string& name, std::string& out) {
-    out.append("{\"file\": \"");
-    append_json_from_utf8(name, out);
-    out.push_back('"');
-    if (is_utf8(name)) return;
-    out.append(", \"file_hex\": \"");
-    append_hex(name, out);
-    out.push_back('"');
-}
-
 }  // namespace
 
 void append_name_line(const std::string& name, std::string& out) {
@@ -135,9 +117,9 @@ void append_field_lines(const file_look& look, std::string& out) {
         append_number(u16_at(look, header_offset::depth), out);
         out.append(" bits\n");
     }
-    if (holds(look, header_offset::header_size, 4)) {
+    if (holds(look, header_offset::image_start, 4)) {
         out.append("Header size : ");
-        append_number(get_u32(look.block, header_offset::header_size), out);
+        append_number(get_u32(look.block, header_offset::image_start), out);
         out.push_back('\n');
     }
     if (holds_u16(look, header_offset::flags)) {
@@ -148,7 +130,7 @@ void append_field_lines(const file_look& look, std::string& out) {
     append_jst_time(true_time_in_jst(look.mtime), false, out);
     if (stamp_held(look)) out.append(file_date_matches(look) ? ", matches the time stamp" : ", differs from the time stamp");
     out.push_back('\n');
-    if (look.held < header_size) {
+    if (look.held < header_block_size) {
         out.append("Header held : ");
         append_number(look.held, out);
         out.append(" of 120 bytes\n");
@@ -172,9 +154,9 @@ void append_json_object(const file_look& look, std::string& out) {
     append_json_u16(look, "width", header_offset::width, out);
     append_json_u16(look, "height", header_offset::height, out);
     append_json_u16(look, "depth", header_offset::depth, out);
-    if (holds(look, header_offset::header_size, 4)) {
+    if (holds(look, header_offset::image_start, 4)) {
         append_key("header_size", out);
-        append_number(get_u32(look.block, header_offset::header_size), out);
+        append_number(get_u32(look.block, header_offset::image_start), out);
     }
     if (holds_u16(look, header_offset::flags)) {
         append_key("palette", out);

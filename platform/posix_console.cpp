@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/codepage.hpp"
+#include "codepage/codepage.hpp"
 #include "platform/host.hpp"
 #include "platform/posix_encoding.hpp"
 

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "platform/codepage.hpp"
+#include "codepage/codepage.hpp"
 #include "platform/host.hpp"
 #include "platform/posix_encoding.hpp"
 

@@ -288,7 +288,7 @@ look_open host_open_regular_update(const file_place& place, int& fd) {
     return look_open::opened;
 }
 
-bool host_name_leads_to(const file_place& place, int fd, file_time& modified) {
+bool host_date_if_name_leads_to(const file_place& place, int fd, file_time& modified) {
     dev_t device = 0;
     ino_t inode = 0;
     struct stat st {};

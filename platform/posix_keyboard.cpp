@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "platform/codepage.hpp"
+#include "codepage/codepage.hpp"
 #include "platform/host.hpp"
 #include "platform/posix_encoding.hpp"
 #include "platform/typed_words.hpp"

@@ -1,6 +1,6 @@
 #include "platform/typed_words.hpp"
 
-#include "platform/codepage.hpp"
+#include "codepage/codepage.hpp"
 
 character_read read_shift_jis_character(const byte_input& in, int first, std::string& raw, std::string& cp932) {
     raw.assign(1, static_cast<char>(first));

@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <map>
 
-#include "platform/codepage.hpp"
+#include "codepage/codepage.hpp"
 #include "platform/host.hpp"
 #include "platform/windows_encoding.hpp"
 

@@ -473,7 +473,7 @@ look_open host_open_regular_update(const file_place& place, int& fd) {
 
 // The name opened for no access at all, only to ask which file it leads
 // to; in a walk the entry itself, never what a link there leads to.
-bool host_name_leads_to(const file_place& place, int fd, file_time& modified) {
+bool host_date_if_name_leads_to(const file_place& place, int fd, file_time& modified) {
     std::wstring wide;
     if (!utf16_from_utf8(name_of(place), wide)) return false;
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (walked(place) ? FILE_FLAG_OPEN_REPARSE_POINT : 0);

@@ -4,7 +4,7 @@
 // taken to be Shift-JIS already, as on a DOS prompt.
 #include <windows.h>
 
-#include "platform/codepage.hpp"
+#include "codepage/codepage.hpp"
 #include "platform/host.hpp"
 #include "platform/typed_words.hpp"
 #include "platform/windows_keyboard.hpp"

@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "console/shown_text.hpp"
-#include "header/edits.hpp"
+#include "header/fields.hpp"
+#include "header/p2_walk.hpp"
 #include "platform/host.hpp"
-#include "set/file_edit.hpp"
+#include "set/lock_wait.hpp"
 #include "timestamp/dos_stamp.hpp"
 #include "timestamp/stamp_rule.hpp"
 
@@ -68,15 +69,13 @@ const char* fill_from_parts(const std::string& text, const path_parts& parts, ch
     return path_conversion_problem(plan.encoding, result);
 }
 
-// PIC_USER, then USER, as tvsl's o: when neither is set the author stays.
+// As tvsl's o: when neither variable is set the author stays.
 bool take_author_from_environment(edit_plan& plan, std::string& problem) {
-    for (const char* name : {"PIC_USER", "USER"}) {
-        const char* value = host_getenv(name);
-        if (value == nullptr) continue;
-        plan.set_author = set_text(value, name, changed_author, plan, plan.author, plan.cuts.author, problem);
-        return plan.set_author;
-    }
-    return true;
+    const char* name = nullptr;
+    const char* value = author_from_environment(name);
+    if (value == nullptr) return true;
+    plan.set_author = set_text(value, name, changed_author, plan, plan.author, plan.cuts.author, problem);
+    return plan.set_author;
 }
 
 const char* read_copy_source(const std::string& name, long wait_seconds, pic2_header& source) {
@@ -92,7 +91,7 @@ const char* read_copy_source(const std::string& name, long wait_seconds, pic2_he
         why = with_failure_reason("cannot be read");
     } else if (!has_pic2_magic(source)) {
         why = "not a Pic2 file";
-    } else if (got < static_cast<long>(header_size)) {
+    } else if (got < static_cast<long>(header_block_size)) {
         why = "shorter than the 120-byte header";
     }
     // Only read: a failed close loses nothing.
@@ -229,10 +228,7 @@ bool apply_edit_plan(const edit_plan& plan, pic2_header& block, std::int64_t fil
         case stamp_choice::file_date: put_u32(block, header_offset::time_stamp, from_file_date); break;
         case stamp_choice::fixed: put_u32(block, header_offset::time_stamp, plan.fixed_stamp); break;
     }
-    if (plan.set_aspect) {
-        put_u16(block, header_offset::aspect_x, plan.aspect_x);
-        put_u16(block, header_offset::aspect_y, plan.aspect_y);
-    }
+    if (plan.set_aspect) set_aspect(block, plan.aspect_x, plan.aspect_y);
     if (plan.set_author) put_field(block, header_offset::author, plan.author);
     if (plan.set_title) put_field(block, header_offset::title, plan.title);
     if (plan.set_subtitle) put_field(block, header_offset::subtitle, plan.subtitle);

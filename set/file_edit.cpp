@@ -2,14 +2,17 @@
 
 #include <string>
 
-#include "console/shown_text.hpp"
 #include "header/block.hpp"
-#include "header/file_guard.hpp"
+#include "header/p2_walk.hpp"
+#include "header/put_back.hpp"
+#include "set/lock_wait.hpp"
 #include "timestamp/dos_stamp.hpp"
 
 namespace {
 
-struct open_edit {
+// What the edit of a file open for update came to: its result, and whether
+// anything reached the file, which decides what a failed close means.
+struct edit_outcome {
     file_result result;
     bool written = false;  // the header, or part of it, went to the file
 };
@@ -21,8 +24,9 @@ file_time date_after(const edit_plan& plan, const pic2_header& block, const file
     return file_time{mtime_set_from_stamp(get_u32(block, header_offset::time_stamp)), 0};
 }
 
-open_edit failed(const char* why, bool written = false) {
-    open_edit edit;
+// The outcome of an edit that failed for `why`.
+edit_outcome edit_failure(const char* why, bool written = false) {
+    edit_outcome edit;
     edit.result.error = why;
     edit.written = written;
     return edit;
@@ -41,23 +45,23 @@ const char* write_failure_text(int fd, const pic2_header& old, const pic2_header
 
 // The steps from the lock to the date, on a file open for reading and
 // writing; the lock goes with the descriptor's close.
-open_edit edit_open_file(int fd, const file_place& place, const char* name, const edit_plan& plan, bool dry_run) {
+edit_outcome edit_open_file(int fd, const file_place& place, const char* name, const edit_plan& plan, bool dry_run) {
     const lock_result locked = take_lock(fd, dry_run ? lock_kind::shared : lock_kind::exclusive, name, plan.wait_seconds);
-    if (const char* why = lock_failure_text(locked)) return failed(why);
+    if (const char* why = lock_failure_text(locked)) return edit_failure(why);
     pic2_header as_read;
     const long got = read_header(fd, as_read);
-    if (got < 0) return failed(with_failure_reason("cannot be read"));
-    if (!has_pic2_magic(as_read)) return failed("not a Pic2 file");
-    if (got < static_cast<long>(header_size)) return failed("shorter than the 120-byte header");
+    if (got < 0) return edit_failure(with_failure_reason("cannot be read"));
+    if (!has_pic2_magic(as_read)) return edit_failure("not a Pic2 file");
+    if (got < static_cast<long>(header_block_size)) return edit_failure("shorter than the 120-byte header");
     // Under the lock: another run's edit is either all in or not begun, so
     // the date taken here is the one that goes with the header read.
     file_time dated;
-    if (!host_name_leads_to(place, fd, dated)) return failed("the file has changed");
+    if (!host_date_if_name_leads_to(place, fd, dated)) return edit_failure("the file has changed");
 
     pic2_header block = as_read;
-    if (!apply_edit_plan(plan, block, dated.seconds)) return failed("its date does not fit in the time stamp");
+    if (!apply_edit_plan(plan, block, dated.seconds)) return edit_failure("its date does not fit in the time stamp");
     const file_time new_date = date_after(plan, block, dated);
-    open_edit edit;
+    edit_outcome edit;
     const unsigned header_changed = header_changes(as_read, block, plan.touched);
     edit.result.changed = header_changed | (new_date == dated ? 0u : changed_file_date);
     edit.result.before = as_read;
@@ -71,41 +75,24 @@ open_edit edit_open_file(int fd, const file_place& place, const char* name, cons
         // Programs that do not ask for the lock may have written meanwhile.
         pic2_header now;
         if (host_read_at_start(fd, now.data(), now.size()) != got || now != as_read) {
-            return failed("the file has changed");
+            return edit_failure("the file has changed");
         }
         const long written = host_write_at_start(fd, block.data(), block.size());
-        if (written != static_cast<long>(header_size)) return failed(write_failure_text(fd, as_read, block, written), true);
+        if (written != static_cast<long>(header_block_size)) {
+            return edit_failure(write_failure_text(fd, as_read, block, written), true);
+        }
         edit.written = true;
     }
     // Through the descriptor that wrote: the date can only go to that file.
     if (!host_set_file_time(fd, new_date)) {
-        return failed(with_failure_reason(edit.written ? "the header is written, but the file's date could not be set"
-                                                       : "the file's date could not be set"),
-                      edit.written);
+        return edit_failure(with_failure_reason(edit.written ? "the header is written, but the file's date could not be set"
+                                                             : "the file's date could not be set"),
+                            edit.written);
     }
     return edit;
 }
 
 }  // namespace
-
-lock_result take_lock(int fd, lock_kind kind, const char* name, long wait_seconds) {
-    const lock_result tried = host_try_lock(fd, kind);
-    if (tried != lock_result::busy || wait_seconds == 0) return tried;
-    // A wait with nothing said would look like a hang.
-    std::string line = "tvsl-set: ";
-    append_shown_text(name, host_console_character, line);
-    line += ": another program is using the file; waiting until it is done";
-    host_error_line(line.data(), line.size());
-    return host_wait_lock(fd, kind, wait_seconds);
-}
-
-const char* lock_failure_text(lock_result result) {
-    switch (result) {
-        case lock_result::taken: return nullptr;
-        case lock_result::busy: return "busy: another program holds its lock";
-        default: return "cannot be locked";
-    }
-}
 
 file_result edit_file(const file_place& place, const char* name, const edit_plan& run_plan, bool dry_run) {
     // Lives for the run, so that its texts' room is reused file after file.
@@ -120,7 +107,7 @@ file_result edit_file(const file_place& place, const char* name, const edit_plan
     int fd = -1;
     const look_open opened = host_open_regular_update(place, fd);
     if (opened != look_open::opened) return file_result{open_failure_text(opened)};
-    const open_edit edit = edit_open_file(fd, place, name, plan, dry_run);
+    const edit_outcome edit = edit_open_file(fd, place, name, plan, dry_run);
     // Once something is written, a failed close may have lost it; before,
     // the file is as it was and nothing is lost.
     if (!host_close(fd) && edit.written && edit.result.error == nullptr) {

@@ -1,16 +1,5 @@
-// tvsl-set's entry point. On Windows the command line arrives as UTF-16 and
-// is handed on as UTF-8, so that names in any script reach the wide file
-// calls whole, whatever the system's code page.
-#include "platform/host.hpp"
+// tvsl-set's entry point; the host's main calls it (platform/program_main.hpp).
+#include "platform/program_main.hpp"
 #include "set/set_run.hpp"
 
-#ifdef _WIN32
-#include "platform/windows_encoding.hpp"
-
-int wmain(int argc, wchar_t** argv) {
-    utf8_arguments arguments(argc, argv);
-    host_exit(tvsl_set_main(argc, arguments.pointers.data()));
-}
-#else
-int main(int argc, char** argv) { host_exit(tvsl_set_main(argc, argv)); }
-#endif
+int program_main(int argc, char** argv) { return tvsl_set_main(argc, argv); }

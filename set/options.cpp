@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "batch/command_line.hpp"
 #include "console/shown_text.hpp"
 #include "set/path_values.hpp"
 #include "platform/host.hpp"
-#include "timestamp/calendar.hpp"
 
 const char set_usage[] =
     "Usage: tvsl-set [OPTION]... FILE...\n"
@@ -59,30 +59,22 @@ const char set_usage[] =
 
 namespace {
 
-enum class option_id {
-    aspect,
-    author,
-    author_from_env,
-    title,
-    subtitle,
-    number,
-    copy_from,
-    copy_fields,
-    text_encoding,
-    stamp,
-    file_date,
-    wait,
-    dry_run,
-    json,
-    recursive,
-    help,
-    version,
-};
-
-struct option_entry {
-    const char* name;
-    option_id id;
-    bool takes_value;
+struct option_id {
+    enum : int {
+        aspect,
+        author,
+        author_from_env,
+        title,
+        subtitle,
+        number,
+        copy_from,
+        copy_fields,
+        text_encoding,
+        stamp,
+        file_date,
+        wait,
+        dry_run,
+    };
 };
 
 const option_entry option_table[] = {
@@ -99,23 +91,7 @@ const option_entry option_table[] = {
     {"--file-date", option_id::file_date, true},
     {"--wait", option_id::wait, true},
     {"--dry-run", option_id::dry_run, false},
-    {"--json", option_id::json, false},
-    {"-r", option_id::recursive, false},
-    {"--recursive", option_id::recursive, false},
-    {"--help", option_id::help, false},
-    {"--version", option_id::version, false},
 };
-
-bool is_option(const char* arg) { return arg[0] == '-' && arg[1] != '\0'; }
-
-// The option an argument names ("--title" or "--title=..."), or null.
-const option_entry* find_option(std::string_view arg) {
-    const std::string_view name = arg.substr(0, arg.find('='));
-    for (const option_entry& entry : option_table) {
-        if (name == entry.name) return &entry;
-    }
-    return nullptr;
-}
 
 // A value in the line that says why it is refused: the user's bytes, but no
 // control byte that could steer the terminal.
@@ -177,18 +153,6 @@ bool parse_wait(std::string_view text, long& seconds) {
         value = value * 10 + (c - '0');
     }
     seconds = value;
-    return true;
-}
-
-int days_in_month(int year, int month) {
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return days[month - 1] + (month == 2 && is_leap_year(year) ? 1 : 0);
-}
-
-// Fields of a fixed width at fixed places, each only digits.
-bool digits_at(std::string_view text, std::size_t at, std::size_t width, int& value) {
-    if (at + width > text.size() || !all_digits(text.substr(at, width))) return false;
-    value = digits_value(text.substr(at, width));
     return true;
 }
 
@@ -303,15 +267,7 @@ void take_flag(const option_entry& entry, set_options& o) {
     switch (entry.id) {
         case option_id::author_from_env: o.author = author_source::environment; break;
         case option_id::dry_run: o.dry_run = true; break;
-        case option_id::json: o.json = true; break;
-        case option_id::recursive: o.recursive = true; break;
-        case option_id::help:
-            if (o.action == set_action::edit) o.action = set_action::help;
-            break;
-        case option_id::version:
-            if (o.action == set_action::edit) o.action = set_action::version;
-            break;
-        default: break;
+        default: take_common_option(entry.id, o, set_action::edit); break;
     }
 }
 
@@ -328,84 +284,48 @@ set_options usage_error(set_options o, std::string problem) {
     return o;
 }
 
-}  // namespace
-
-date_parse parse_stamp_date(const std::string& text, std::uint32_t& stamp) {
-    int year = 0, month = 0, day = 0, hour = 12, minute = 0, second = 0;
-    const std::size_t size = text.size();
-    if (size != 10 && size != 16 && size != 19) return date_parse::malformed;
-    if (!digits_at(text, 0, 4, year) || text[4] != '-' || !digits_at(text, 5, 2, month) || text[7] != '-' ||
-        !digits_at(text, 8, 2, day))
-        return date_parse::malformed;
-    if (size > 10) {
-        if (text[10] != 'T' || !digits_at(text, 11, 2, hour) || text[13] != ':' || !digits_at(text, 14, 2, minute))
-            return date_parse::malformed;
-        second = 0;
-        if (size == 19 && (text[16] != ':' || !digits_at(text, 17, 2, second))) return date_parse::malformed;
+// One option at `argv[k]`, with its value; false after a usage error.
+bool take_option(int argc, char** argv, int& k, set_options& o) {
+    const std::string_view arg = argv[k];
+    const option_entry* entry = find_option(option_table, arg);
+    if (entry == nullptr) {
+        o = usage_error(o, "tvsl-set: unknown option " + shown(arg) + " (tvsl-set --help lists them)");
+        return false;
     }
-    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 || minute > 59 ||
-        second > 59)
-        return date_parse::malformed;
-    const std::int64_t days = day_number(year, month, day) - day_number(1970, 1, 1);
-    const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second - JST_OFFSET_SECONDS;
-    // 1980-01-01T00:00:00 in UTC+9, and the stamp's last second.
-    constexpr std::int64_t first = 315500400;
-    constexpr std::int64_t last = 0xFFFFFFFFLL;
-    if (seconds < first || seconds > last) return date_parse::out_of_range;
-    stamp = static_cast<std::uint32_t>(seconds);
-    return date_parse::ok;
+    const std::size_t equals = arg.find('=');
+    if (!entry->takes_value) {
+        if (equals != std::string_view::npos) {
+            o = usage_error(o, std::string("tvsl-set: ") + entry->name + " takes no value");
+            return false;
+        }
+        take_flag(*entry, o);
+        return true;
+    }
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+        value = arg.substr(equals + 1);
+    } else if (k + 1 < argc) {
+        value = argv[++k];
+    } else {
+        o = usage_error(o, std::string("tvsl-set: ") + entry->name + " needs a value");
+        return false;
+    }
+    if (!take_value(*entry, value, o)) {
+        o = usage_error(o, o.problem);
+        return false;
+    }
+    return true;
 }
 
+}  // namespace
+
 const char* next_set_file_name(int argc, char** argv, set_name_walk& walk) {
-    while (walk.next < argc) {
-        const char* arg = argv[walk.next++];
-        if (walk.names_only || !is_option(arg)) return arg;
-        if (std::strcmp(arg, "--") == 0) {
-            walk.names_only = true;
-            continue;
-        }
-        // A value given as the next argument is no file name.
-        const option_entry* entry = find_option(arg);
-        if (entry != nullptr && entry->takes_value && std::strchr(arg, '=') == nullptr) ++walk.next;
-    }
-    return nullptr;
+    return next_name(argc, argv, walk, option_table);
 }
 
 set_options parse_set_options(int argc, char** argv) {
     set_options o;
-    bool any_file = false;
-    for (int k = 1; k < argc; ++k) {
-        const std::string_view arg = argv[k];
-        if (!is_option(argv[k])) {
-            any_file = true;
-            continue;
-        }
-        if (arg == "--") {
-            any_file = any_file || k + 1 < argc;
-            break;
-        }
-        const option_entry* entry = find_option(arg);
-        if (entry == nullptr) {
-            return usage_error(o, "tvsl-set: unknown option " + shown(arg) + " (tvsl-set --help lists them)");
-        }
-        const std::size_t equals = arg.find('=');
-        if (!entry->takes_value) {
-            if (equals != std::string_view::npos) {
-                return usage_error(o, std::string("tvsl-set: ") + entry->name + " takes no value");
-            }
-            take_flag(*entry, o);
-            continue;
-        }
-        std::string_view value;
-        if (equals != std::string_view::npos) {
-            value = arg.substr(equals + 1);
-        } else if (k + 1 < argc) {
-            value = argv[++k];
-        } else {
-            return usage_error(o, std::string("tvsl-set: ") + entry->name + " needs a value");
-        }
-        if (!take_value(*entry, value, o)) return usage_error(o, o.problem);
-    }
+    const bool any_file = walk_options(argc, argv, [&](int& k) { return take_option(argc, argv, k, o); });
     if (o.action != set_action::edit) return o;
     if (o.copy_fields_given && !o.copy) {
         return usage_error(o, "tvsl-set: --copy-fields says what --copy-from takes; give --copy-from too");

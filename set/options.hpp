@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "batch/command_line.hpp"
 #include "platform/host.hpp"
 #include "set/copy_fields.hpp"
 #include "set/text_encoding.hpp"
+#include "timestamp/stamp_date.hpp"
 
 enum class set_action { edit, help, version, usage_error };
 
@@ -67,20 +69,8 @@ struct set_options {
 
 set_options parse_set_options(int argc, char** argv);
 
-// The file names, walked in order and never kept, so that a list of any
-// length costs no memory of its own.
-struct set_name_walk {
-    int next = 1;
-    bool names_only = false;  // after "--"
-};
+using set_name_walk = name_walk;
 // The next file name, or null after the last.
 const char* next_set_file_name(int argc, char** argv, set_name_walk& walk);
-
-enum class date_parse { ok, malformed, out_of_range };
-// "YYYY-MM-DD[THH:MM[:SS]]" in UTC+9 as a header stamp; a date alone is
-// taken at 12:00:00, as tvsl's rule for a date without a time gives it.
-// Out of range: a date before what a DOS date holds (1980) or past the
-// stamp's last time (2106-02-07T15:28:15).
-date_parse parse_stamp_date(const std::string& text, std::uint32_t& stamp);
 
 extern const char set_usage[];

@@ -1,8 +1,6 @@
 #include "set/report.hpp"
 
-#include <charconv>
-#include <cstring>
-
+#include "batch/output.hpp"
 #include "console/shown_text.hpp"
 #include "set/change_report.hpp"
 #include "platform/host.hpp"
@@ -14,16 +12,8 @@ namespace {
 std::string text;
 bool first_record = true;
 
-void print(const char* literal) { host_console_raw(literal, std::strlen(literal)); }
-
-void append_count(unsigned long n, std::string& out) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    out.append(digits, end);
-}
-
 void append_files(unsigned long n, std::string& out) {
-    append_count(n, out);
+    append_number(n, out);
     out.append(n == 1 ? " file" : " files");
 }
 
@@ -39,25 +29,10 @@ void append_changes(unsigned changed, const char* between, const char* quote, st
     }
 }
 
-void report_failure(const char* name, const char* why) {
-    text.assign("tvsl-set: ");
-    append_shown_text(name, host_console_character, text);
-    text.append(": ");
-    text.append(why);
-    host_error_line(text.data(), text.size());
-}
-
 void print_json_record(const report_style& style, const char* name, const file_result& result) {
-    text.assign(first_record ? "{\"file\": \"" : ",\n{\"file\": \"");
+    text.assign(first_record ? "" : ",\n");
     first_record = false;
-    append_json_from_utf8(name, text);
-    text.push_back('"');
-    // A name that is no UTF-8 comes whole in hex beside its shown form.
-    if (!is_utf8(name)) {
-        text.append(", \"file_hex\": \"");
-        append_hex(name, text);
-        text.push_back('"');
-    }
+    append_json_name(name, text);
     if (style.dry_run) text.append(", \"dry_run\": true");
     if (result.error != nullptr) {
         text.append(", \"error\": \"");
@@ -101,7 +76,7 @@ void begin_report(const report_style& style) {
 void report_file(const report_style& style, const char* name, const file_result& result, run_counts& counts) {
     if (result.error != nullptr) {
         ++counts.failed;
-        report_failure(name, result.error);
+        report_error("tvsl-set", name, result.error);
     } else {
         report_cuts(name, result.cuts);
         ++(result.changed == 0 ? counts.unchanged : counts.edited);
@@ -124,12 +99,12 @@ std::string closing_line(bool dry_run, const run_counts& counts) {
     }
     if (counts.unchanged != 0) {
         line.append(", ");
-        append_count(counts.unchanged, line);
+        append_number(counts.unchanged, line);
         line.append(" unchanged");
     }
     if (counts.failed != 0) {
         line.append(", ");
-        append_count(counts.failed, line);
+        append_number(counts.failed, line);
         line.append(" failed");
     }
     return line;

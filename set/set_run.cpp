@@ -3,9 +3,9 @@
 // one reported and passed over.
 #include "set/set_run.hpp"
 
-#include <cstring>
 #include <string>
 
+#include "batch/command_line.hpp"
 #include "console/console.hpp"
 #include "header/p2_walk.hpp"
 #include "platform/host.hpp"
@@ -13,30 +13,11 @@
 #include "set/file_edit.hpp"
 #include "set/options.hpp"
 #include "set/report.hpp"
-#include "tvsl_version.hpp"
-
-namespace {
-
-void print(const char* literal) { host_console_raw(literal, std::strlen(literal)); }
-
-}  // namespace
 
 int tvsl_set_main(int argc, char** argv) {
     host_start();
     const set_options options = parse_set_options(argc, argv);
-    switch (options.action) {
-        case set_action::usage_error:
-            host_error_line(options.problem.data(), options.problem.size());
-            return 1;
-        case set_action::help:
-            print(set_usage);
-            return status_after_output("tvsl-set", 0);
-        case set_action::version:
-            print("tvsl-set " TVSL_VERSION "\n");
-            return status_after_output("tvsl-set", 0);
-        case set_action::edit:
-            break;
-    }
+    if (const auto status = status_before_files("tvsl-set", options, set_usage)) return *status;
     static edit_plan plan;
     std::string problem;
     if (!prepare_edit_plan(options, plan, problem)) {

@@ -1,6 +1,6 @@
 #include "set/text_encoding.hpp"
 
-#include "platform/codepage.hpp"
+#include "codepage/codepage.hpp"
 #include "platform/host.hpp"
 
 namespace {

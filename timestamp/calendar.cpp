@@ -25,6 +25,11 @@ std::int32_t days_since_1970(int year_value, int month_value, int day_value) {
 
 bool is_leap_year(int year_value) { return year{year_value}.is_leap(); }
 
+int days_in_month(int year, int month) {
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return days[month - 1] + (month == 2 && is_leap_year(year) ? 1 : 0);
+}
+
 std::int32_t day_number(int year_value, int month_value, int day_value) {
     return days_since_1970(year_value, month_value, day_value) + day_number_of_1970;
 }

@@ -18,6 +18,7 @@ struct calendar_time {
 constexpr std::int32_t JST_OFFSET_SECONDS = 9 * 3600;
 
 bool is_leap_year(int year);
+int days_in_month(int year, int month);
 // Days of the Gregorian calendar with 0001-01-01 as day 1. A day past its
 // month's end runs on into the next month.
 std::int32_t day_number(int year, int month, int day);

@@ -63,7 +63,6 @@ std::int64_t mtime_set_from_stamp(std::uint32_t stamp) {
     // From 1980 in UTC+9 on, the DOS words hold the stamp's own calendar
     // time and only round its seconds down to even; a batch pays for this
     // once a file, so the calendar is left out there.
-    constexpr std::uint32_t first_dos_second = 315500400;  // 1980-01-01 00:00:00 UTC+9
-    if (stamp >= first_dos_second) return stamp - stamp % 2;
+    if (stamp >= first_dos_stamp) return stamp - stamp % 2;
     return seconds_from_dos_date_time(pack_dos_date_time(stamp_to_calendar(stamp)));
 }

@@ -12,6 +12,10 @@ struct dos_date_time {
     std::uint16_t time = 0;  // hour : 5, minute : 6, second / 2 : 5
 };
 
+// The first time a DOS date holds, 1980-01-01 00:00:00 in UTC+9, as a
+// header stamp.
+constexpr std::uint32_t first_dos_stamp = 315500400;
+
 dos_date_time pack_dos_date_time(const calendar_time& c);
 calendar_time unpack_dos_date_time(const dos_date_time& words);
 

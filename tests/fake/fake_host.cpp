@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/codepage.hpp"
+#include "codepage/codepage.hpp"
 #include "platform/host.hpp"
 #include "platform/typed_words.hpp"
 
@@ -278,7 +278,7 @@ look_open host_open_regular_update(const file_place& place, int& fd) {
 }
 
 // A failure is a host that cannot tell: the name counts as leading elsewhere.
-bool host_name_leads_to(const file_place& place, int fd, file_time& modified) {
+bool host_date_if_name_leads_to(const file_place& place, int fd, file_time& modified) {
     const std::string name = fake_host::path_of(place);
     if (fake_host::call("name_leads_to " + name)) return false;
     const auto it = the_world.files.find(name);

@@ -1,8 +1,8 @@
 // The three programs over the in-memory host, each from the same clean start.
-#include "driver/run.hpp"
 #include "info/info_run.hpp"
 #include "set/set_run.hpp"
 #include "tests/fake/fake_host.hpp"
+#include "tvsl/run.hpp"
 
 namespace fake_host {
 
@@ -24,12 +24,9 @@ int run_program(const char* program, program_main main, const std::vector<std::s
     }
 }
 
-// tvsl ends its run through host_exit, never by returning.
-int tvsl_run(int argc, char** argv) { tvsl_main(argc, argv); }
-
 }  // namespace
 
-int run(const std::vector<std::string>& args) { return run_program("tvsl", tvsl_run, args); }
+int run(const std::vector<std::string>& args) { return run_program("tvsl", tvsl_main, args); }
 
 int run_info(const std::vector<std::string>& args) { return run_program("tvsl-info", tvsl_info_main, args); }
 

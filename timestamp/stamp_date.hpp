@@ -1,0 +1,12 @@
+// A date and time typed on the command line, as a header stamp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class date_parse { ok, malformed, out_of_range };
+// "YYYY-MM-DD[THH:MM[:SS]]" in UTC+9 as a header stamp; a date alone is
+// taken at 12:00:00, as tvsl's rule for a date without a time gives it.
+// Out of range: a date before what a DOS date holds (1980) or past the
+// stamp's last time (2106-02-07T15:28:15).
+date_parse parse_stamp_date(const std::string& text, std::uint32_t& stamp);
