@@ -100,20 +100,23 @@ std::string folder_reached(std::string_view current, std::string_view path) {
 
 bool check_path_template(std::string_view text, std::string& problem) {
     problem.clear();
-    return walk_template(text, [](char) {}, [](const part_name&) {}, problem);
+    return walk_template(
+        text, [](char) {}, [](const part_name&) {}, problem);
 }
 
 bool uses_path_parts(std::string_view text) {
     bool uses = false;
     std::string unused;
-    walk_template(text, [](char) {}, [&](const part_name&) { uses = true; }, unused);
+    walk_template(
+        text, [](char) {}, [&](const part_name&) { uses = true; }, unused);
     return uses;
 }
 
 std::string template_without_parts(std::string_view text) {
     std::string out;
     std::string unused;
-    walk_template(text, [&](char c) { out.push_back(c); }, [](const part_name&) {}, unused);
+    walk_template(
+        text, [&](char c) { out.push_back(c); }, [](const part_name&) {}, unused);
     return out;
 }
 

@@ -26,14 +26,10 @@ TEST(path_template, fills_in_the_parts_and_single_braces) {
         bool uses_parts;
     };
     const std::vector<fill_case> cases = {
-        {"plain", "plain", false},
-        {"", "", false},
-        {"{name}", "A.P2", true},
-        {"{dir}/{stem}", "絵/A", true},
-        {"{{name}}", "{name}", false},
-        {"{{{name}}}", "{A.P2}", true},
-        {"}}{{", "}{", false},
-        {"{stem}{stem}", "AA", true},
+        {"plain", "plain", false},     {"", "", false},
+        {"{name}", "A.P2", true},      {"{dir}/{stem}", "絵/A", true},
+        {"{{name}}", "{name}", false}, {"{{{name}}}", "{A.P2}", true},
+        {"}}{{", "}{", false},         {"{stem}{stem}", "AA", true},
     };
     for (const fill_case& c : cases) {
         std::string problem = "left from before";

@@ -41,7 +41,8 @@ protected:
             "python3 -c 'import json, sys\n"
             "for o in json.load(open(sys.argv[1], encoding=\"utf-8\")):\n"
             "    for k, v in o.items(): print(k + \"=\" + json.dumps(v, ensure_ascii=False))\n"
-            "' " + path("out.json") + " > " + path("parsed.txt") + " 2>&1";
+            "' " +
+            path("out.json") + " > " + path("parsed.txt") + " 2>&1";
         const int status = std::system(command.c_str());
         return (status == 0 ? "" : "python3 refused the JSON:\n") + read("parsed.txt");
     }
@@ -63,14 +64,15 @@ TEST_F(fields_test, texts_from_the_path_of_each_file_of_a_walk) {
     put("作品集/山田太郎/夕焼け.P2", file);
     put("作品集/" + long_folder + "/A.P2", file);
     put("作品集/top.P2", file);
-    const run_result r = set({"-r", "作品集", "--title", "{dir}", "--subtitle", "{stem}", "--author", "{name}"},
-                             {utf8_locale});
+    const run_result r =
+        set({"-r", "作品集", "--title", "{dir}", "--subtitle", "{stem}", "--author", "{name}"}, {utf8_locale});
     EXPECT_EQ(r.err, "tvsl-set: 作品集/" + long_folder + "/A.P2: title cut to 30 bytes\n");
     EXPECT_EQ(r.out, "tvsl-set: 3 files edited\n");
     EXPECT_EQ(r.status, 0);
     // The cut keeps whole characters: fifteen of the eighteen.
     EXPECT_EQ(cp932(long_folder).substr(0, 30), cp932("いろはにほへとちりぬるをわかよ"));
-    EXPECT_EQ(read("作品集/山田太郎/夕焼け.P2"), with_texts(file, cp932("夕焼け.P2"), cp932("夕焼け"), cp932("山田太郎")))
+    EXPECT_EQ(read("作品集/山田太郎/夕焼け.P2"),
+              with_texts(file, cp932("夕焼け.P2"), cp932("夕焼け"), cp932("山田太郎")))
         << "bytes checked against iconv";
     EXPECT_EQ(read("作品集/" + long_folder + "/A.P2"),
               with_texts(file, "A.P2", "A", cp932("いろはにほへとちりぬるをわかよ")));
@@ -83,10 +85,10 @@ TEST_F(fields_test, texts_from_names_given_from_the_current_folder) {
     put("作品集/朝.P2", file);
     put("作品集/山田太郎/" + long_folder + "/x.tar.P2", file);
     struct given_case {
-        std::string name;   // from 作品集/山田太郎
-        std::string file;   // from the temporary directory
-        bytes title;        // from "[{dir}] {{{stem}}}"
-        std::string cut;    // the warning after "tvsl-set: NAME: "
+        std::string name;  // from 作品集/山田太郎
+        std::string file;  // from the temporary directory
+        bytes title;       // from "[{dir}] {{{stem}}}"
+        std::string cut;   // the warning after "tvsl-set: NAME: "
     };
     const std::vector<given_case> cases = {
         {"夕焼け.P2", "作品集/山田太郎/夕焼け.P2", cp932("[山田太郎] {夕焼け}"), ""},
@@ -220,7 +222,7 @@ TEST_F(fields_test, json_records_hold_the_fields_before_and_after_and_the_texts_
     const bytes file = make_pic2({"author", "sub", "Old", 7, 0x31390B30});
     put(long_folder + "/A.P2", file);
     put("short/B.P2", file);
-    const std::vector<std::string> args = {"--json", "--title",     "{dir}", "--number",   "9",
+    const std::vector<std::string> args = {"--json", "--title",   "{dir}", "--number",    "9",
                                            "-r",     long_folder, "short", "--file-date", "keep"};
     const std::string a_after = "after={\"title\": \"いろはにほへとちりぬるをわかよ\", \"title_hex\": \"" +
                                 std::string("82a282eb82cd82c982d982d682c682bf82e882ca82e982f082ed82a982e6") +
@@ -242,7 +244,8 @@ TEST_F(fields_test, json_records_hold_the_fields_before_and_after_and_the_texts_
         EXPECT_EQ(r.err, "tvsl-set: " + long_folder + "/A.P2: title cut to 30 bytes\n");
         EXPECT_EQ(r.status, 0);
     }
-    EXPECT_EQ(read(long_folder + "/A.P2"), with_u16(with_field(file, 32, cp932("いろはにほへとちりぬるをわかよ")), 100, 9));
+    EXPECT_EQ(read(long_folder + "/A.P2"),
+              with_u16(with_field(file, 32, cp932("いろはにほへとちりぬるをわかよ")), 100, 9));
     // The hex is the field's bytes, as iconv makes them.
     EXPECT_EQ(cp932("いろはにほへとちりぬるをわかよ"),
               "\x82\xa2\x82\xeb\x82\xcd\x82\xc9\x82\xd9\x82\xd6\x82\xc6\x82\xbf\x82\xe8\x82\xca\x82\xe9\x82\xf0\x82"
