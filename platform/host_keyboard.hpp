@@ -18,6 +18,10 @@
 // puts the settings back and resets the colour first; Ctrl-Z gives the
 // shell its settings while the tool is stopped and the wait goes on
 // unechoed after it is continued.
+// On POSIX the terminal is asked to bracket a paste while it waits (and
+// asked no more before anything else is written, when a signal ends the
+// process and while it is stopped): a bracketed paste is one key, dropped
+// up to its closing bracket however slowly it comes.
 void host_wait_key();
 
 enum class word_result {
@@ -38,4 +42,9 @@ enum class word_result {
 // shell command. A signal that ends the process while a word is typed
 // resets the colour first. From a pipe or a file the rest stays for the
 // next run.
+// On POSIX, with standard output a terminal too, control characters are
+// echoed as they are and the terminal is asked to bracket a paste while
+// the word is typed, as host_wait_key does: a bracketed paste stands for
+// its first word, as if only that had been typed, and the rest of it is
+// dropped up to its closing bracket however slowly it comes.
 word_result host_read_word(std::size_t max_bytes, std::string& word);

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cwchar>
+#include <deque>
+#include <vector>
 
 #include "codepage/codepage.hpp"
 #include "platform/host.hpp"
@@ -19,27 +21,67 @@
 
 namespace {
 
-// The settings found at a pause, and the single-key, unechoed ones the
-// pause works in.
+// The settings found when the wait began, and the ones it works in: a pause
+// single-key and unechoed, a typed word with control characters echoed as
+// they are, the rest of a paste read as it comes and not shown.
 struct termios saved_terminal;
-struct termios single_key_terminal;
-bool in_single_key_mode = false;
+struct termios current_terminal;
+bool terminal_changed = false;
+
+// While a person is asked for a key or a word, the terminal marks a paste
+// with brackets, so that a paste of any length, however slowly it comes, is
+// known as one from its first byte to its last.
+bool brackets_on = false;
+// Once asked for, a paste begun meanwhile comes bracketed to its end, even
+// when the tool asks for brackets no more before that end.
+bool brackets_asked = false;
+constexpr char paste_brackets_on[] = "\033[?2004h";
+constexpr char paste_brackets_off[] = "\033[?2004l";
+constexpr char paste_start[] = "\033[200~";
+constexpr char paste_end[] = "\033[201~";
+constexpr std::size_t bracket_size = sizeof paste_start - 1;
 
 const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction saved_ending_actions[4];
 struct sigaction saved_stop_action;
 struct sigaction saved_continue_action;
 
+// Async-signal-safe: run from signal handlers too.
+void write_to_terminal(const char* bytes, std::size_t size) {
+    ssize_t ignored = write(STDOUT_FILENO, bytes, size);
+    (void)ignored;
+}
+
+void send_paste_brackets(bool on) {
+    if (on) {
+        write_to_terminal(paste_brackets_on, sizeof paste_brackets_on - 1);
+    } else {
+        write_to_terminal(paste_brackets_off, sizeof paste_brackets_off - 1);
+    }
+}
+
+// The terminal as the shell had it, brackets off: while the tool is
+// stopped, and when it ends.
+void give_terminal_to_shell() {
+    if (terminal_changed) tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+    if (brackets_on) send_paste_brackets(false);
+}
+
+// The terminal as the wait works in it, again after a stop.
+void take_terminal_back() {
+    if (terminal_changed) tcsetattr(STDIN_FILENO, TCSANOW, &current_terminal);
+    if (brackets_on) send_paste_brackets(true);
+}
+
 // Run from signal handlers, so async-signal-safe calls only. Typed input is
 // dropped too: what was typed for this run must not reach the shell.
 void put_terminal_back() {
-    if (in_single_key_mode) tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+    give_terminal_to_shell();
     tcflush(STDIN_FILENO, TCIFLUSH);
     // A word is echoed in colour: the shell's next output must not be.
     if (!host_colour_wanted()) return;
     static const char colour_reset[] = "\033[m";
-    ssize_t ignored = write(STDOUT_FILENO, colour_reset, sizeof colour_reset - 1);
-    (void)ignored;
+    write_to_terminal(colour_reset, sizeof colour_reset - 1);
 }
 
 void end_with_terminal_back(int signal_number) {
@@ -50,11 +92,11 @@ void end_with_terminal_back(int signal_number) {
 
 void install_stop_handler();
 
-// Ctrl-Z at a pause: the shell gets its own settings back while the tool is
-// stopped, and the pause is single-key and unechoed again once continued.
+// Ctrl-Z while waiting: the shell gets its own settings back while the tool
+// is stopped, and the wait goes on in its own once continued.
 void stop_with_terminal_back(int) {
     const int saved_errno = errno;
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+    give_terminal_to_shell();
     signal(SIGTSTP, SIG_DFL);
     sigset_t stop_signal;
     sigemptyset(&stop_signal);
@@ -63,16 +105,16 @@ void stop_with_terminal_back(int) {
     raise(SIGTSTP);
     // Continued.
     install_stop_handler();
-    tcsetattr(STDIN_FILENO, TCSANOW, &single_key_terminal);
+    take_terminal_back();
     errno = saved_errno;
 }
 
 // Continued after any stop, SIGSTOP's too, which no handler sees: the shell
-// may have put its own settings back meanwhile, and the pause goes on
-// single-key and unechoed.
-void continue_single_key(int) {
+// may have put its own settings back meanwhile (and turned the brackets
+// off), and the wait goes on in its own.
+void continue_waiting(int) {
     const int saved_errno = errno;
-    if (in_single_key_mode) tcsetattr(STDIN_FILENO, TCSANOW, &single_key_terminal);
+    take_terminal_back();
     errno = saved_errno;
 }
 
@@ -102,13 +144,13 @@ void unguard_terminal() {
     for (int i = 0; i < 4; ++i) sigaction(ending_signals[i], &saved_ending_actions[i], nullptr);
 }
 
-void guard_pause() {
+void guard_wait() {
     guard_terminal();
     catch_unless_ignored(SIGTSTP, stop_with_terminal_back, saved_stop_action);
-    catch_unless_ignored(SIGCONT, continue_single_key, saved_continue_action);
+    catch_unless_ignored(SIGCONT, continue_waiting, saved_continue_action);
 }
 
-void unguard_pause() {
+void unguard_wait() {
     sigaction(SIGCONT, &saved_continue_action, nullptr);
     sigaction(SIGTSTP, &saved_stop_action, nullptr);
     unguard_terminal();
@@ -117,43 +159,79 @@ void unguard_pause() {
 // The signals that end the run or stop it wait while the terminal's
 // settings and their handlers change, so that none of them finds one
 // without the other.
-sigset_t pause_signals;
-sigset_t mask_before_pause;
+sigset_t wait_signals;
+sigset_t mask_before_wait;
 
-void block_pause_signals() {
-    sigemptyset(&pause_signals);
-    for (const int s : ending_signals) sigaddset(&pause_signals, s);
-    sigaddset(&pause_signals, SIGTSTP);
-    sigaddset(&pause_signals, SIGCONT);
-    sigprocmask(SIG_BLOCK, &pause_signals, &mask_before_pause);
+void block_wait_signals() {
+    sigemptyset(&wait_signals);
+    for (const int s : ending_signals) sigaddset(&wait_signals, s);
+    sigaddset(&wait_signals, SIGTSTP);
+    sigaddset(&wait_signals, SIGCONT);
+    sigprocmask(SIG_BLOCK, &wait_signals, &mask_before_wait);
 }
 
-void unblock_pause_signals() { sigprocmask(SIG_SETMASK, &mask_before_pause, nullptr); }
+void unblock_wait_signals() { sigprocmask(SIG_SETMASK, &mask_before_wait, nullptr); }
 
-// Turns line input and echo off, under the signal handlers that turn them
-// back on; false when standard input is no terminal.
-bool enter_single_key_mode() {
+// Changes the terminal's settings from those found, under the signal
+// handlers that put those back; with `brackets`, a paste comes bracketed.
+// False when standard input is no terminal.
+bool begin_wait(struct termios (*settings_for)(const struct termios& found), bool brackets) {
     if (tcgetattr(STDIN_FILENO, &saved_terminal) != 0) return false;
-    single_key_terminal = saved_terminal;
-    single_key_terminal.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    single_key_terminal.c_cc[VMIN] = 1;
-    single_key_terminal.c_cc[VTIME] = 0;
-    block_pause_signals();
-    in_single_key_mode = true;
-    guard_pause();
-    tcsetattr(STDIN_FILENO, TCSANOW, &single_key_terminal);
-    unblock_pause_signals();
+    block_wait_signals();
+    current_terminal = settings_for(saved_terminal);
+    terminal_changed = true;
+    guard_wait();
+    tcsetattr(STDIN_FILENO, TCSANOW, &current_terminal);
+    brackets_on = brackets;
+    brackets_asked = brackets_asked || brackets;
+    if (brackets) send_paste_brackets(true);
+    unblock_wait_signals();
     return true;
 }
 
+// Other settings for the rest of the same wait.
+void change_wait(struct termios (*settings_for)(const struct termios& found)) {
+    block_wait_signals();
+    current_terminal = settings_for(saved_terminal);
+    tcsetattr(STDIN_FILENO, TCSANOW, &current_terminal);
+    unblock_wait_signals();
+}
+
+// Brackets off before anything else is shown, and the settings found back.
+void end_wait() {
+    block_wait_signals();
+    if (brackets_on) send_paste_brackets(false);
+    brackets_on = false;
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+    unguard_wait();
+    terminal_changed = false;
+    unblock_wait_signals();
+}
+
+struct termios single_key(const struct termios& found) {
+    struct termios settings = found;
+    settings.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    return settings;
+}
+
+// The terminal's own line input and echo, with control characters echoed as
+// they are: the brackets of a paste then reach the terminal that sent them,
+// which shows nothing for them, where "^[[200~" would be shown.
+struct termios line_with_plain_echo(const struct termios& found) {
+    struct termios settings = found;
+    settings.c_lflag &= static_cast<tcflag_t>(~ECHOCTL);
+    return settings;
+}
+
+// Turns line input and echo off; false when standard input is no terminal.
+bool enter_single_key_mode(bool brackets) { return begin_wait(single_key, brackets); }
+
 // Drops what is left of the input and gives the terminal its settings back.
 void leave_single_key_mode() {
-    block_pause_signals();
     tcflush(STDIN_FILENO, TCIFLUSH);
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
-    unguard_pause();
-    in_single_key_mode = false;
-    unblock_pause_signals();
+    end_wait();
 }
 
 bool more_input_within(int ms) {
@@ -165,33 +243,70 @@ bool more_input_within(int ms) {
     }
 }
 
+// Where a paste stands in the bytes dropped so far: open or not, and how
+// much of the bracket that would change that they end with.
+struct dropped_paste {
+    bool open = false;
+    std::size_t seen = 0;
+};
+
+void follow_paste(dropped_paste& paste_dropped, unsigned char c) {
+    const char* bracket = paste_dropped.open ? paste_end : paste_start;
+    if (c == static_cast<unsigned char>(bracket[paste_dropped.seen])) {
+        ++paste_dropped.seen;
+    } else {
+        paste_dropped.seen = c == 0x1B ? 1 : 0;
+    }
+    if (paste_dropped.seen < bracket_size) return;
+    paste_dropped.open = !paste_dropped.open;
+    paste_dropped.seen = 0;
+}
+
+// Everything up to the closing bracket of a paste, as it comes.
+void drop_until_paste_closed(dropped_paste& paste_dropped) {
+    while (paste_dropped.open) {
+        unsigned char dropped[4096];
+        const ssize_t n = read(STDIN_FILENO, dropped, sizeof dropped);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        for (ssize_t i = 0; i < n; ++i) follow_paste(paste_dropped, dropped[i]);
+    }
+}
+
 // A paste goes on arriving after the key or the words it was typed for:
 // what the terminal had queued so far is only its start. So input is
 // dropped until the terminal has been quiet for a moment, and for no longer
-// than a bound, so that input that never stops cannot hold the run. Run in
-// single-key mode, where bytes can be read as they come, not a line at a time.
+// than a bound, so that input that never stops cannot hold the run. A
+// bracketed paste is dropped to its end, before that when it has begun
+// already, after it when it begins meanwhile. Run in single-key mode,
+// where bytes can be read as they come, not a line at a time.
 constexpr auto quiet_moment = std::chrono::milliseconds(100);
 constexpr auto longest_drop = std::chrono::seconds(2);
 
-void drop_input_until_quiet() {
+void drop_input_until_quiet(dropped_paste& paste_dropped) {
     using std::chrono::steady_clock;
+    drop_until_paste_closed(paste_dropped);
     const auto deadline = steady_clock::now() + longest_drop;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
-        if (left.count() <= 0 || !more_input_within(static_cast<int>(std::min(left, quiet_moment).count()))) return;
-        char dropped[4096];
+        if (left.count() <= 0 || !more_input_within(static_cast<int>(std::min(left, quiet_moment).count()))) break;
+        unsigned char dropped[4096];
         const ssize_t n = read(STDIN_FILENO, dropped, sizeof dropped);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return;
+        if (brackets_asked)
+            for (ssize_t i = 0; i < n; ++i) follow_paste(paste_dropped, dropped[i]);
     }
+    drop_until_paste_closed(paste_dropped);
 }
 
 // What was typed or pasted for the run's words and is left when it ends.
 void drop_typed_input() {
-    if (!enter_single_key_mode()) {
+    if (!enter_single_key_mode(false)) {
         tcflush(STDIN_FILENO, TCIFLUSH);
         return;
     }
-    drop_input_until_quiet();
+    dropped_paste paste_dropped;
+    drop_input_until_quiet(paste_dropped);
     leave_single_key_mode();
 }
 
@@ -201,27 +316,158 @@ void drop_typed_input() {
 // that none of it runs as a command. The words of one line are all the
 // run's (Ww takes two), so the drop comes when the run ends, not after
 // each word. From a pipe or a file the rest stays for the next run.
+// When the prompt is seen there too, a paste comes bracketed while the word
+// is typed, and a stop gives the shell its settings.
 class typed_word_guard {
 public:
     typed_word_guard() : on_terminal(isatty(STDIN_FILENO) != 0) {
         if (!on_terminal) return;
         static bool drop_registered = false;
         if (!drop_registered) drop_registered = std::atexit(drop_typed_input) == 0;
-        guard_terminal();
+        bracketed = isatty(STDOUT_FILENO) != 0 && begin_wait(line_with_plain_echo, true);
+        if (!bracketed) guard_terminal();
     }
     ~typed_word_guard() {
-        if (on_terminal) unguard_terminal();
+        if (bracketed) {
+            end_wait();
+        } else if (on_terminal) {
+            unguard_terminal();
+        }
     }
     typed_word_guard(const typed_word_guard&) = delete;
     typed_word_guard& operator=(const typed_word_guard&) = delete;
 
 private:
     bool on_terminal;
+    bool bracketed = false;
 };
 
 // Bytes read ahead of a word and given back: what a word leaves in the
 // input stays for the next word of the same run.
 std::string input_pushback;
+
+// Bytes read from the terminal to see whether they are a bracket, and the
+// end of input met meanwhile: what they are when they are not one.
+std::deque<int> read_ahead;
+
+// Line input keeps this many bytes of a line at most, and drops what
+// comes after them up to the line's end (Linux): a longer line is cut.
+#ifdef __linux__
+constexpr std::size_t longest_kept_line = 4095;
+#else
+constexpr std::size_t longest_kept_line = static_cast<std::size_t>(-1);
+#endif
+std::size_t bytes_since_line_end = 0;
+bool last_line_cut = false;
+
+void count_line_bytes(unsigned char c) {
+    if (c != '\n') {
+        ++bytes_since_line_end;
+        return;
+    }
+    last_line_cut = bytes_since_line_end >= longest_kept_line;
+    bytes_since_line_end = 0;
+}
+
+int next_terminal_byte() {
+    if (!read_ahead.empty()) {
+        const int c = read_ahead.front();
+        read_ahead.pop_front();
+        return c;
+    }
+    unsigned char c = 0;
+    for (;;) {
+        const ssize_t n = read(STDIN_FILENO, &c, 1);
+        if (n == 1) {
+            count_line_bytes(c);
+            return c;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // A closed standard input is the end of input, not a failure.
+        return n < 0 && errno != EBADF ? input_error : end_of_input;
+    }
+}
+
+// After an Esc: true when the rest of `bracket` follows, which is then
+// taken. Otherwise what was read stays unread. A line of line input is
+// whole before any of it can be read, so this never waits past its end.
+bool bracket_follows(const char* bracket) {
+    std::vector<int> seen;
+    for (const char* b = bracket + 1; *b != '\0'; ++b) {
+        seen.push_back(next_terminal_byte());
+        if (seen.back() != static_cast<unsigned char>(*b)) {
+            read_ahead.insert(read_ahead.begin(), seen.begin(), seen.end());
+            return false;
+        }
+    }
+    return true;
+}
+
+// A paste stands for its first word, as if only that had been typed: the
+// blanks before it, the word and the blank after it; the rest is dropped.
+// A paste begins on a line of line input. When that line was cut, its
+// closing bracket went with the rest of the line: the paste ends there.
+struct paste_progress {
+    bool open = false;
+    bool word_begun = false;
+    bool word_ended = false;
+    bool first_line_ended = false;
+    bool cut = false;
+};
+paste_progress paste;
+
+bool paste_keeps(int c) {
+    if (c == '\n' && !paste.first_line_ended) {
+        paste.first_line_ended = true;
+        paste.cut = last_line_cut;
+    }
+    if (paste.word_ended) return false;
+    if (!is_word_space(static_cast<char32_t>(c))) {
+        paste.word_begun = true;
+    } else if (paste.word_begun) {
+        paste.word_ended = true;
+    }
+    return true;
+}
+
+// A byte typed for a word while pastes come bracketed: the brackets are
+// taken away, and so is what a paste holds after its first word.
+int next_bracketed_byte() {
+    for (;;) {
+        const int c = next_terminal_byte();
+        if (c < 0) return c;
+        if (c == 0x1B && !paste.open && bracket_follows(paste_start)) {
+            paste = {true, false, false, false, false};
+            continue;
+        }
+        if (c == 0x1B && paste.open && bracket_follows(paste_end)) {
+            paste.open = false;
+            continue;
+        }
+        if (!paste.open) return c;
+        const bool kept = paste_keeps(c);
+        if (paste.cut) paste.open = false;
+        if (kept) return c;
+    }
+}
+
+// The word has been read, and a paste it came from goes on arriving: what
+// is left of its first word stays for the next word, as typed, and the
+// rest is dropped up to the closing bracket however long it takes. Read as
+// it comes (the paste need not end a line) and not shown.
+void finish_paste() {
+    change_wait(single_key);
+    std::string rest_of_word;
+    while (paste.open && !paste.cut) {
+        const int c = next_terminal_byte();
+        if (c < 0) break;
+        if (c == 0x1B && bracket_follows(paste_end)) break;
+        if (paste_keeps(c)) rest_of_word.push_back(static_cast<char>(c));
+    }
+    paste.open = false;
+    // After what the word gave back: the pushback is read from its back.
+    input_pushback.insert(input_pushback.begin(), rest_of_word.rbegin(), rest_of_word.rend());
+}
 
 // One byte at a time: a run takes from a shared input (a shell loop's file
 // of titles) only what it uses.
@@ -231,14 +477,7 @@ int next_input_byte() {
         input_pushback.pop_back();
         return c;
     }
-    unsigned char c = 0;
-    for (;;) {
-        const ssize_t n = read(STDIN_FILENO, &c, 1);
-        if (n == 1) return c;
-        if (n < 0 && errno == EINTR) continue;
-        // A closed standard input is the end of input, not a failure.
-        return n < 0 && errno != EBADF ? input_error : end_of_input;
-    }
+    return brackets_on ? next_bracketed_byte() : next_terminal_byte();
 }
 
 bool input_is_regular_file() {
@@ -306,16 +545,19 @@ bool is_whole_key(const unsigned char* key, std::size_t size) {
 // still not whole after this long is taken as it is (Esc on its own).
 constexpr int trailing_byte_ms = 200;
 
-void consume_one_key() {
+// The bytes read with the key are followed for a paste: the key may be its
+// opening bracket, or keys typed after it may have come in the same read.
+void consume_one_key(dropped_paste& paste_dropped) {
     unsigned char key[16];
     std::size_t size = 0;
     while (size < sizeof key) {
-        if (size > 0 && (is_whole_key(key, size) || !more_input_within(trailing_byte_ms))) return;
+        if (size > 0 && (is_whole_key(key, size) || !more_input_within(trailing_byte_ms))) break;
         const ssize_t n = read(STDIN_FILENO, key + size, sizeof key - size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) break;
         size += static_cast<std::size_t>(n);
     }
+    for (std::size_t i = 0; i < size; ++i) follow_paste(paste_dropped, key[i]);
 }
 
 }  // namespace
@@ -326,11 +568,13 @@ void host_wait_key() {
     // Anything else (a pipe, a file, a shell loop's list of names) is not
     // an answer to it, and takes nothing from the input.
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
-    if (!enter_single_key_mode()) return;
-    consume_one_key();
+    if (!enter_single_key_mode(true)) return;
+    dropped_paste paste_dropped;
+    consume_one_key(paste_dropped);
     // Keys pressed ahead, and a paste, belong to no one: the next pause
-    // waits for its own key.
-    drop_input_until_quiet();
+    // waits for its own key. A paste counts as one key, however long and
+    // however slowly it comes.
+    drop_input_until_quiet(paste_dropped);
     leave_single_key_mode();
 }
 
@@ -340,7 +584,9 @@ word_result host_read_word(std::size_t max_bytes, std::string& word) {
     // In Shift-JIS as it stands, or converted from the host's encoding,
     // with the byte limit counting Shift-JIS bytes.
     const byte_input standard_input{next_input_byte, keep_input_byte, give_back_input};
-    return read_word_of_bytes(standard_input, host_converts_text() ? read_converted_character : read_shift_jis_character,
-                              max_bytes, word);
+    const word_result result = read_word_of_bytes(
+        standard_input, host_converts_text() ? read_converted_character : read_shift_jis_character, max_bytes, word);
+    if (paste.open) finish_paste();
+    return result;
 }
 

@@ -105,6 +105,7 @@ TEST_F(pager_test, a_signal_while_waiting_restores_the_terminal_and_the_colour) 
         EXPECT_EQ(wait_for_exit(), 128 + c.signal_number) << c.name;
         expect_settings_as_before();
         EXPECT_TRUE(out.ends_with("\033[m")) << c.name;
+        EXPECT_TRUE(brackets_left_off()) << c.name;
     }
 }
 
@@ -117,9 +118,12 @@ TEST_F(pager_test, ctrl_z_gives_the_shell_its_settings_and_the_pause_goes_on_aft
     type("\x1a");
     ASSERT_TRUE(wait_until_stopped());
     expect_settings_as_before();
+    read_for(100);
+    EXPECT_TRUE(brackets_left_off());
 
     continue_job();
     ASSERT_TRUE(wait_for_single_key_mode());
+    EXPECT_TRUE(read_until(brackets_on, 2)) << "no brackets after the continue";
     read_for(200);
     EXPECT_EQ(times_seen(prompt), 1) << "went on without a key";
     type("q");
@@ -153,6 +157,73 @@ TEST_F(pager_test, a_large_paste_at_a_pause_passes_that_pause_only_and_never_rea
     EXPECT_EQ(run_shell_on_the_terminal(), 0);
     EXPECT_FALSE(exists("marker")) << "the shell ran what was pasted at the pause";
     expect_settings_as_before();
+}
+
+// A paste that the terminal brackets is one key however slowly it comes,
+// for longer than any quiet moment.
+TEST_F(pager_test, a_slow_bracketed_paste_is_one_key_and_never_reaches_the_shell) {
+    const std::string pasted = lines_of("", "touch marker\n", 30 * 1024);
+    start({});
+    ASSERT_TRUE(read_until(brackets_on, 1));
+    ASSERT_TRUE(wait_for_single_key_mode());
+    // 30 pieces a tenth of a second apart or more: some three seconds.
+    EXPECT_EQ(paste(bracketed(pasted), 1024, 100), pasted.size() + 12);
+    ASSERT_TRUE(read_until(prompt, 2));
+    ASSERT_TRUE(wait_for_single_key_mode());
+    read_for(400);
+    EXPECT_FALSE(exited_yet()) << "the paste passed the second pause too";
+    type("q");
+    EXPECT_EQ(wait_for_exit(), 1);
+    EXPECT_TRUE(brackets_left_off());
+    EXPECT_EQ(times_seen(brackets_on), 2);
+    EXPECT_EQ(unread_input(), 0);
+    EXPECT_EQ(run_shell_on_the_terminal(), 0);
+    EXPECT_FALSE(exists("marker")) << "the shell ran what was pasted at the pause";
+    expect_settings_as_before();
+}
+
+// Keys pressed after the one that passes a pause are dropped, a paste
+// among them too, up to its end however slowly it comes: one that comes in
+// the same read as the key, or one that begins after it.
+TEST_F(pager_test, a_slow_paste_after_the_key_passes_no_pause_and_never_reaches_the_shell) {
+    const std::string pasted = bracketed(lines_of("", "touch marker\n", 30 * 1024));
+    for (const bool key_apart : {false, true}) {
+        start({});
+        ASSERT_TRUE(read_until(brackets_on, 1)) << key_apart;
+        ASSERT_TRUE(wait_for_single_key_mode()) << key_apart;
+        if (key_apart) {
+            type("q");
+            EXPECT_EQ(paste(pasted, 1024, 100), pasted.size()) << key_apart;
+        } else {
+            EXPECT_EQ(paste("q" + pasted, 1024, 100), pasted.size() + 1) << key_apart;
+        }
+        ASSERT_TRUE(read_until(prompt, 2)) << key_apart;
+        ASSERT_TRUE(wait_for_single_key_mode()) << key_apart;
+        read_for(400);
+        EXPECT_FALSE(exited_yet()) << key_apart << ": the paste passed the second pause";
+        type("q");
+        EXPECT_EQ(wait_for_exit(), 1) << key_apart;
+        EXPECT_TRUE(brackets_left_off()) << key_apart;
+        EXPECT_EQ(unread_input(), 0) << key_apart;
+        EXPECT_EQ(run_shell_on_the_terminal(), 0) << key_apart;
+        EXPECT_FALSE(exists("marker")) << key_apart << ": the shell ran what was pasted after the key";
+        expect_settings_as_before();
+    }
+}
+
+TEST_F(pager_test, ctrl_c_during_a_slow_paste_ends_the_run) {
+    start({});
+    ASSERT_TRUE(read_until(prompt, 1));
+    ASSERT_TRUE(wait_for_single_key_mode());
+    const std::string begun = "\033[200~" + lines_of("", "touch marker\n", 8 * 1024);
+    EXPECT_EQ(paste(begun, 1024, 100), begun.size());
+    type("\x03");
+    EXPECT_EQ(wait_for_exit(), 128 + SIGINT);
+    EXPECT_EQ(times_seen(prompt), 1);
+    EXPECT_TRUE(brackets_left_off());
+    expect_settings_as_before();
+    EXPECT_EQ(run_shell_on_the_terminal(), 0);
+    EXPECT_FALSE(exists("marker"));
 }
 
 // A pause waits for a person at the terminal. Input from a file or a pipe is

@@ -74,6 +74,17 @@ std::vector<std::string> environment(const std::vector<std::string>& changes) {
 
 }  // namespace
 
+const std::string brackets_on = "\033[?2004h";
+const std::string brackets_off = "\033[?2004l";
+
+std::string bracketed(const std::string& text) { return "\033[200~" + text + "\033[201~"; }
+
+std::string lines_of(const std::string& first, const std::string& line, std::size_t size) {
+    std::string text = first;
+    while (text.size() < size) text += line;
+    return text;
+}
+
 terminal_options tool_args(std::vector<std::string> args, std::vector<std::string> env) {
     terminal_options options;
     options.args = std::move(args);
@@ -182,6 +193,12 @@ int terminal_test::times_seen(const std::string& text) const {
     int n = 0;
     for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
     return n;
+}
+
+bool terminal_test::brackets_left_off() const {
+    const std::size_t on = out.rfind(brackets_on);
+    const std::size_t off = out.rfind(brackets_off);
+    return on != std::string::npos && off != std::string::npos && off > on;
 }
 
 bool terminal_test::read_until(const std::string& text, int count) {

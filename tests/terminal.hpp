@@ -24,6 +24,16 @@ struct terminal_options {
 
 terminal_options tool_args(std::vector<std::string> args, std::vector<std::string> env = {});
 
+// While the tool waits for a key or a word at a terminal, the terminal is
+// asked to bracket a paste.
+extern const std::string brackets_on;
+extern const std::string brackets_off;
+// `text` as the terminal sends it when it is pasted.
+std::string bracketed(const std::string& text);
+// `first`, then `line` again and again up to `size` bytes or a little more:
+// a paste of many lines.
+std::string lines_of(const std::string& first, const std::string& line, std::size_t size);
+
 class terminal_test : public tool_dir {
 protected:
     void TearDown() override;
@@ -44,6 +54,8 @@ protected:
     // Reads what the tool shows for this long.
     void read_for(int ms);
     int times_seen(const std::string& text) const;
+    // Brackets were asked for, and the last thing said of them turned them off.
+    bool brackets_left_off() const;
 
     // The pauses turn echo and line input off, a word is typed with both on.
     bool wait_for_single_key_mode();
