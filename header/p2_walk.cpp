@@ -52,7 +52,9 @@ directory_list list_kept(int directory, std::vector<kept_entry>& kept) {
 }
 
 // The directory `path`, open as `directory`, and everything below it.
+// A signal that ends the batch stops it before the next listing or entry.
 void walk_directory(int directory, const std::string& path, const p2_visitor& visit) {
+    if (host_ending_signal() != 0) return;
     std::vector<kept_entry> entries;
     const directory_list listed = list_kept(directory, entries);
     if (listed != directory_list::listed) {
@@ -60,6 +62,7 @@ void walk_directory(int directory, const std::string& path, const p2_visitor& vi
         return;
     }
     for (const kept_entry& entry : entries) {
+        if (host_ending_signal() != 0) return;
         const std::string below = joined(path, entry.name);
         if (!entry.directory) {
             visit(below, file_place{directory, entry.name.c_str()}, nullptr);

@@ -36,6 +36,9 @@ using p2_visitor = std::function<void(const std::string& name, const file_place&
 // can still change between the walk and the visit: the caller opens each
 // place as the host's opens do, looking before it opens.
 //
+// Once a signal that ends a batch has come (host_ending_signal), nothing
+// more is visited and no other directory is listed.
+//
 // Memory: one directory's kept entries (directories and ".P2" files) and
 // one open directory for each level of the path being walked, never a
 // list of the whole tree.

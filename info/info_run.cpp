@@ -73,6 +73,8 @@ struct run_state {
     bool first_shown = true;
     bool first_object = true;
     int status = 0;
+    unsigned long shown = 0;
+    unsigned long failed = 0;
 };
 
 // One name: shown, or failed with one line on standard error (and an
@@ -87,6 +89,9 @@ void show_file(const std::string& name, const file_place& place, const char* why
     if (why != nullptr) {
         report_error("tvsl-info", look.name, why);
         run.status = 2;
+        ++run.failed;
+    } else {
+        ++run.shown;
     }
     if (run.json) {
         text.assign(run.first_object ? "" : ",\n");
@@ -103,6 +108,14 @@ void show_file(const std::string& name, const file_place& place, const char* why
     }
 }
 
+// What a run that a signal cut short got through; the files after it were
+// not looked at.
+void report_interrupted(const run_state& run) {
+    text = "tvsl-info: interrupted: " + std::to_string(run.shown) + " shown, " + std::to_string(run.failed) +
+           " failed, the rest not reached";
+    host_error_line(text.data(), text.size());
+}
+
 }  // namespace
 
 int tvsl_info_main(int argc, char** argv) {
@@ -112,14 +125,24 @@ int tvsl_info_main(int argc, char** argv) {
     run_state run;
     run.json = options.json;
     if (options.json) print("[\n");
+    // From the first file on, a signal ends the run between two files.
+    host_note_ending_signals();
     file_name_walk walk;
     std::string given_name;
-    while (const char* given = next_file_name(argc, argv, walk)) {
+    while (host_ending_signal() == 0) {
+        const char* given = next_file_name(argc, argv, walk);
+        if (given == nullptr) break;
         given_name.assign(given);
         walk_p2_files(given_name, options.recursive, [&](const std::string& name, const file_place& place, const char* why) {
             show_file(name, place, why, run);
         });
     }
     if (options.json) print("\n]\n");
+    if (const int signal = host_ending_signal(); signal != 0) {
+        report_interrupted(run);
+        // Lost output is said too, but the status is the signal's.
+        status_after_output("tvsl-info", 0);
+        return host_status_for_signal(signal);
+    }
     return status_after_output("tvsl-info", run.status);
 }

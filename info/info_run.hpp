@@ -1,4 +1,5 @@
 #pragma once
 
-// Shows every file named; returns the exit status (0, 1 or 2).
+// Shows every file named; returns the exit status (0, 1 or 2, or the
+// status of a signal that ended the run between two files).
 int tvsl_info_main(int argc, char** argv);

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "batch/command_line.hpp"
+#include "console/shown_text.hpp"
+#include "platform/host.hpp"
 
 const char info_usage[] =
     "Usage: tvsl-info [OPTION]... FILE...\n"
@@ -42,7 +44,10 @@ info_options parse_info_options(int argc, char** argv) {
         const option_entry* entry = find_option(own_options, arg);
         if (entry == nullptr || std::strchr(arg, '=') != nullptr) {
             options.action = info_action::usage_error;
-            options.problem = std::string("tvsl-info: unknown option ") + arg + " (tvsl-info --help lists them)";
+            // The user's bytes, but no control byte that could steer the terminal.
+            options.problem = "tvsl-info: unknown option ";
+            append_shown_text(arg, host_console_character, options.problem);
+            options.problem += " (tvsl-info --help lists them)";
             return false;
         }
         take_common_option(entry->id, options, info_action::show);

@@ -9,7 +9,9 @@
 // Opens the null device on a closed standard input, output or error (so
 // that W and w read the end of input and no file opened later takes its
 // place), and sets the host's text encoding from the locale of the
-// environment. Called once, before anything is opened, printed or read.
+// environment. A write to a pipe whose reader has gone fails as any lost
+// output does (SIGPIPE ignored): the run goes on and its status says so.
+// Called once, before anything is opened, printed or read.
 void host_start();
 
 // False when the user asked for no colour: NO_COLOR set and not empty.

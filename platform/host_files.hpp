@@ -104,7 +104,8 @@ lock_result host_try_lock(int fd, lock_kind kind);
 constexpr long host_wait_forever = -1;
 // Waits until the lock can be taken, after showing what was printed so
 // far: at most `seconds` (then `busy`), or for as long as it is held with
-// host_wait_forever.
+// host_wait_forever. A signal that ends a batch (host_note_ending_signals)
+// ends the wait too, as `busy`.
 lock_result host_wait_lock(int fd, lock_kind kind, long seconds);
 // Modification time, whole seconds since 1970-01-01 00:00:00 UTC.
 bool host_get_mtime(int fd, std::int64_t& seconds);

@@ -2,6 +2,7 @@
 // standard output at the latest when the process ends or before it waits.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -113,6 +114,9 @@ bool open_null_on_closed_standard_descriptors() {
 }  // namespace
 
 void host_start() {
+    // A reader that goes away is output lost, as a full disk is: the run
+    // goes on to its end and says so, rather than end unseen part way.
+    signal(SIGPIPE, SIG_IGN);
     // Without them the run cannot keep its files apart from its console.
     if (!open_null_on_closed_standard_descriptors()) std::_Exit(255);
     start_encoding();

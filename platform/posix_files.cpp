@@ -211,6 +211,9 @@ lock_result host_wait_lock(int fd, lock_kind kind, long seconds) {
     host_console_flush();
     if (seconds == host_wait_forever) {
         for (;;) {
+            // A signal noted before the wait began would otherwise be seen
+            // only once the lock comes free.
+            if (host_ending_signal() != 0) return lock_result::busy;
             if (flock(fd, flock_operation(kind)) == 0) return lock_result::taken;
             if (errno != EINTR) return lock_result::failed;
         }
@@ -220,7 +223,7 @@ lock_result host_wait_lock(int fd, lock_kind kind, long seconds) {
     const std::int64_t deadline = monotonic_milliseconds() + static_cast<std::int64_t>(seconds) * 1000;
     for (;;) {
         const lock_result tried = host_try_lock(fd, kind);
-        if (tried != lock_result::busy) return tried;
+        if (tried != lock_result::busy || host_ending_signal() != 0) return tried;
         const std::int64_t left = deadline - monotonic_milliseconds();
         if (left <= 0) return lock_result::busy;
         sleep_milliseconds(left < lock_poll_milliseconds ? left : lock_poll_milliseconds);

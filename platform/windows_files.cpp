@@ -358,17 +358,17 @@ lock_result host_wait_lock(int fd, lock_kind kind, long seconds) {
     const HANDLE handle = handle_of(fd);
     if (handle == INVALID_HANDLE_VALUE) return lock_result::failed;
     host_console_flush();
-    if (seconds == host_wait_forever) {
-        if (!lock_range(handle, kind == lock_kind::shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK)) return lock_result::failed;
-        held_locks[fd] = kind == lock_kind::shared ? held_lock::shared : held_lock::exclusive;
-        return lock_result::taken;
-    }
     // A waiting LockFileEx on a handle opened without overlapped I/O
-    // cannot be given a timeout: ask without waiting until the bound.
+    // cannot be given a timeout, nor be cut short by Ctrl+C: ask without
+    // waiting until the bound, or for as long as the lock is held.
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
     for (;;) {
         const lock_result tried = host_try_lock(fd, kind);
-        if (tried != lock_result::busy) return tried;
+        if (tried != lock_result::busy || host_ending_signal() != 0) return tried;
+        if (seconds == host_wait_forever) {
+            Sleep(50);
+            continue;
+        }
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline) return lock_result::busy;
         const ULONGLONG left = deadline - now;

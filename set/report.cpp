@@ -66,6 +66,18 @@ void print_dry_run_lines(const char* name, const file_result& result) {
     print_change_lines(shown_name, result);
 }
 
+// The line of end_interrupted_report, without its line end.
+std::string interrupted_line(bool dry_run, const run_counts& counts) {
+    std::string line = "tvsl-set: interrupted: ";
+    append_number(counts.edited, line);
+    line.append(dry_run ? " would be edited, " : " edited, ");
+    append_number(counts.unchanged, line);
+    line.append(" unchanged, ");
+    append_number(counts.failed, line);
+    line.append(" failed, the rest not reached");
+    return line;
+}
+
 }  // namespace
 
 void begin_report(const report_style& style) {
@@ -108,6 +120,12 @@ std::string closing_line(bool dry_run, const run_counts& counts) {
         line.append(" failed");
     }
     return line;
+}
+
+void end_interrupted_report(const report_style& style, const run_counts& counts) {
+    if (style.json) print("\n]\n");
+    text = interrupted_line(style.dry_run, counts);
+    host_error_line(text.data(), text.size());
 }
 
 void end_report(const report_style& style, const run_counts& counts) {

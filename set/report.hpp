@@ -24,6 +24,10 @@ void begin_report(const report_style& style);
 // One file's outcome; counts it.
 void report_file(const report_style& style, const char* name, const file_result& result, run_counts& counts);
 void end_report(const report_style& style, const run_counts& counts);
+// The end of a run that a signal cut short between two files: the JSON
+// array closed, and on standard error the counts and that the rest was
+// not reached (no closing line on standard output).
+void end_interrupted_report(const report_style& style, const run_counts& counts);
 
 // The closing line, without its line end.
 std::string closing_line(bool dry_run, const run_counts& counts);

@@ -1,6 +1,6 @@
 // tvsl-set: every option checked, every text converted and the copy source
 // read before the first file is opened; then each file in turn, a failing
-// one reported and passed over.
+// one reported and passed over, until the last or a signal.
 #include "set/set_run.hpp"
 
 #include <string>
@@ -27,9 +27,14 @@ int tvsl_set_main(int argc, char** argv) {
     const report_style style{options.json, options.dry_run};
     run_counts counts;
     begin_report(style);
+    // From the first file on, a signal ends the run between two files,
+    // with the report of the files done whole.
+    host_note_ending_signals();
     set_name_walk walk;
     std::string given_name;
-    while (const char* given = next_set_file_name(argc, argv, walk)) {
+    while (host_ending_signal() == 0) {
+        const char* given = next_set_file_name(argc, argv, walk);
+        if (given == nullptr) break;
         if (!options.recursive) {
             report_file(style, given, edit_file(file_place{host_working_directory, given}, given, plan, options.dry_run), counts);
             continue;
@@ -44,6 +49,12 @@ int tvsl_set_main(int argc, char** argv) {
                 why != nullptr ? file_result{why, 0} : edit_file(place, name.c_str(), plan, options.dry_run);
             report_file(style, name.c_str(), result, counts);
         });
+    }
+    if (const int signal = host_ending_signal(); signal != 0) {
+        end_interrupted_report(style, counts);
+        // Lost output is said too, but the status is the signal's.
+        status_after_output("tvsl-set", 0);
+        return host_status_for_signal(signal);
     }
     end_report(style, counts);
     return status_after_output("tvsl-set", counts.failed == 0 ? 0 : 2);

@@ -69,6 +69,8 @@ std::vector<fault_row> write_phases() {
         {"close PIC.P2", line("\n\033[31mFail : File close!!"), 255, file_state::all_done},
         // The descriptor kept for the run, and its lock, go last.
         {"close PIC.P2", line("\n\033[31mFail : File close!!"), 255, file_state::all_done},
+        // Everything is done, but "Fine." did not arrive.
+        {"output_kept", fine, 2, file_state::all_done},
     };
 }
 
@@ -209,7 +211,11 @@ TEST(fault_injection, every_host_call_of_the_typical_runs_fails_safely) {
             }
             EXPECT_EQ(status, row.status) << where;
             EXPECT_TRUE(w.out.ends_with(row.tail)) << where << "\n" << utf8_from_cp932(w.out);
-            EXPECT_EQ(w.out.find("Fine."), row.status == 0 ? w.out.size() - fine.size() : std::string::npos) << where;
+            const bool got_through = row.status == 0 || row.call == "output_kept";
+            if (row.call == "output_kept") {
+                EXPECT_EQ(w.err, "tvsl: standard output: lost\n") << where;
+            }
+            EXPECT_EQ(w.out.find("Fine."), got_through ? w.out.size() - fine.size() : std::string::npos) << where;
             const fake_host::file_entry& after = w.files["PIC.P2"];
             switch (row.state) {
                 case file_state::untouched:
@@ -239,6 +245,7 @@ TEST(fault_injection, every_host_call_of_tvsl_info_fails_as_that_file_alone) {
         std::string err;
     };
     const std::vector<info_row> rows = {
+        {"catch_signals", 0, ""},
         {"open_regular PIC.P2", 2, "tvsl-info: PIC.P2: cannot be opened\n"},
         {"read PIC.P2", 2, "tvsl-info: PIC.P2: cannot be read\n"},
         {"close PIC.P2", 0, ""},
@@ -265,7 +272,7 @@ TEST(fault_injection, every_host_call_of_tvsl_info_fails_as_that_file_alone) {
             EXPECT_EQ(fake_host::run_info(args), rows[k].status) << rows[k].call;
             EXPECT_EQ(w.err, rows[k].err) << rows[k].call;
             // The other file is shown all the same.
-            const std::string other = k < 3 ? "SRC.P2" : "PIC.P2";
+            const std::string other = k < 4 ? "SRC.P2" : "PIC.P2";
             EXPECT_NE(w.out.find(other), std::string::npos) << rows[k].call;
             if (rows[k].status == 0) {
                 EXPECT_EQ(w.out, whole) << rows[k].call;
@@ -331,6 +338,9 @@ std::vector<set_row> dry_run_calls(const std::string& name) {
 // The last call of every run: a report that did not arrive is a failure
 // too, though every file is edited.
 const set_row report_kept = {"output_kept", 2, "tvsl-set: standard output: lost\n", file_state::all_done};
+// The first call once everything is checked: from here on a signal ends the
+// run between two files.
+const set_row signals_caught = {"catch_signals", -1, "", file_state::all_done};
 
 std::vector<set_row> joined(std::vector<std::vector<set_row>> parts) {
     std::vector<set_row> all;
@@ -356,8 +366,9 @@ set_run waiting_run() {
     const std::string waiting = "tvsl-set: A.P2: another program is using the file; waiting until it is done\n";
     std::vector<set_row> rows = edit_calls("A.P2");
     rows.insert(rows.begin() + 2, {"wait_lock_exclusive A.P2", 2, "tvsl-set: A.P2: cannot be locked\n", file_state::untouched});
-    rows = joined({rows, edit_calls("B.P2")});
-    for (std::size_t k = 2; k < rows.size(); ++k) rows[k].err = waiting + rows[k].err;
+    rows = joined({{signals_caught}, rows, edit_calls("B.P2")});
+    rows[0].err = waiting;
+    for (std::size_t k = 3; k < rows.size(); ++k) rows[k].err = waiting + rows[k].err;
     return {"waiting", {"--aspect", "1:1", "A.P2", "B.P2"}, rows, {"A.P2", "B.P2"}, {"A.P2"}, waiting};
 }
 
@@ -366,14 +377,14 @@ std::vector<set_run> set_runs() {
     return {
         {"fields",
          {"--title", "T", "--aspect", "4:3", "A.P2", "B.P2"},
-         joined({{title_conversion}, edit_calls("A.P2"), edit_calls("B.P2")})},
+         joined({{title_conversion, signals_caught}, edit_calls("A.P2"), edit_calls("B.P2")})},
         {"file date into the stamp, date kept",
          {"A.P2", "--stamp", "file-date", "--file-date", "keep", "B.P2"},
-         joined({edit_calls("A.P2"), edit_calls("B.P2")})},
-        {"JSON", {"--json", "--number", "9", "A.P2", "B.P2"}, joined({edit_calls("A.P2"), edit_calls("B.P2")})},
+         joined({{signals_caught}, edit_calls("A.P2"), edit_calls("B.P2")})},
+        {"JSON", {"--json", "--number", "9", "A.P2", "B.P2"}, joined({{signals_caught}, edit_calls("A.P2"), edit_calls("B.P2")})},
         {"dry run",
          {"--dry-run", "--title", "T", "A.P2", "B.P2"},
-         joined({{title_conversion}, dry_run_calls("A.P2"), dry_run_calls("B.P2")})},
+         joined({{title_conversion, signals_caught}, dry_run_calls("A.P2"), dry_run_calls("B.P2")})},
         // The source is read once, under its shared lock, before any file.
         {"copy",
          {"--copy-from", "SRC.P2", "--title", "T", "A.P2", "B.P2"},
@@ -381,13 +392,13 @@ std::vector<set_run> set_runs() {
                   {"open_regular SRC.P2", 1, source_failed + "cannot be opened\n", file_state::untouched},
                   {"try_lock_shared SRC.P2", 1, source_failed + "cannot be locked\n", file_state::untouched},
                   {"read SRC.P2", 1, source_failed + "cannot be read\n", file_state::untouched},
-                  {"close SRC.P2", -1, "", file_state::all_done}},
+                  {"close SRC.P2", -1, "", file_state::all_done}, signals_caught},
                  edit_calls("A.P2"), edit_calls("B.P2")})},
         {"author from the environment",
          {"--author-from-env", "A.P2", "B.P2"},
          joined({{// A failed look-up is an unset variable: USER is asked next.
                   {"getenv PIC_USER", -1, "", file_state::all_done},
-                  {"convert", 1, "tvsl-set: PIC_USER" + no_shift_jis, file_state::untouched}},
+                  {"convert", 1, "tvsl-set: PIC_USER" + no_shift_jis, file_state::untouched}, signals_caught},
                  edit_calls("A.P2"), edit_calls("B.P2")})},
         waiting_run(),
         // {dir} of a name given without a folder: the current folder's,
@@ -396,6 +407,7 @@ std::vector<set_run> set_runs() {
          {"--title", "{dir}", "--subtitle", "{stem}", "A.P2", "top/sub/B.P2"},
          joined({{title_conversion,
                   {"convert", 1, "tvsl-set: --subtitle" + no_shift_jis, file_state::untouched},
+                  signals_caught,
                   {"current_folder", 2, "tvsl-set: A.P2: the current folder's name, for {dir}, cannot be told\n",
                    file_state::untouched, "A.P2"},
                   path_conversion("A.P2"), path_conversion("A.P2")},
@@ -408,7 +420,8 @@ std::vector<set_run> set_runs() {
         // its close fails.
         {"walk",
          {"-r", "--aspect", "1:1", "top"},
-         joined({{{"open_directory top", 2, "tvsl-set: top: cannot be read\n", file_state::untouched},
+         joined({{signals_caught,
+                  {"open_directory top", 2, "tvsl-set: top: cannot be read\n", file_state::untouched},
                   {"list top", 2, "tvsl-set: top: cannot be read\n", file_state::untouched}},
                  edit_calls("top/A.P2"),
                  {{"open_directory_at top/sub", 2, "tvsl-set: top/sub: cannot be read\n", file_state::untouched},
@@ -630,6 +643,7 @@ TEST(fault_injection, every_host_call_of_a_walk_fails_as_that_directory_or_file_
     };
     const std::vector<std::string> all = {"top/A.P2", "top/b.p2", "top/sub/c.P2"};
     const std::vector<walk_row> rows = {
+        {"catch_signals", "", all},
         {"open_directory top", "tvsl-info: top: cannot be read\n", {}},
         {"list top", "tvsl-info: top: cannot be read\n", {}},
         {"open_regular top/A.P2", "tvsl-info: top/A.P2: cannot be opened\n", {"top/b.p2", "top/sub/c.P2"}},
@@ -691,6 +705,104 @@ TEST(fault_injection, every_host_call_of_a_walk_fails_as_that_directory_or_file_
     }
 }
 
+// A signal that ends a batch comes during each host call of a run in turn,
+// from the moment the run catches it: the file (or directory) that call
+// belongs to is finished, nothing after it is opened or listed, and the
+// report holds the files done, the JSON array closed.
+struct signal_run {
+    std::string name;
+    bool info;  // tvsl-info, else tvsl-set
+    std::vector<std::string> args;
+};
+
+// Whether a call starts the work on another file or directory, or on a
+// directory's entries.
+bool starts_a_unit(const std::string& call) {
+    return call.starts_with("open_regular") || call.starts_with("open_directory") || call.starts_with("list ");
+}
+
+// The directories that `calls` opened and did not close again.
+std::set<std::string> left_open(const std::vector<std::string>& calls) {
+    std::set<std::string> open;
+    for (const std::string& call : calls) {
+        const std::string name = call.substr(call.find(' ') + 1);
+        if (call.starts_with("open_directory")) open.insert(name);
+        if (call.starts_with("close_directory ")) open.erase(name);
+    }
+    return open;
+}
+
+// The records of a whole JSON array that the first `count` of them
+// would make.
+std::string first_records(const std::string& whole, std::size_t count) {
+    std::string out = "[\n";
+    std::size_t at = 2;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t end = whole.find('\n', at);
+        std::string record = whole.substr(at, end - at);
+        if (k + 1 == count && record.ends_with(",")) record.pop_back();
+        out += record + (k + 1 == count ? "" : "\n");
+        at = end + 1;
+    }
+    return out + "\n]\n";
+}
+
+TEST(signal_injection, a_signal_during_any_call_of_a_batch_ends_it_after_that_file) {
+    const std::vector<signal_run> runs = {
+        {"tvsl-set names", false, {"--json", "--number", "9", "A.P2", "B.P2"}},
+        {"tvsl-set plain", false, {"--number", "9", "A.P2", "B.P2"}},
+        {"tvsl-set walk", false, {"--json", "-r", "--number", "9", "top"}},
+        {"tvsl-info names", true, {"--json", "A.P2", "B.P2"}},
+        {"tvsl-info walk", true, {"--json", "-r", "top"}},
+    };
+    fake_host::world& w = fake_host::current();
+    for (const signal_run& run : runs) {
+        const auto start = [&] { return run.info ? fake_host::run_info(run.args) : fake_host::run_set(run.args); };
+        set_up_set_world(w);
+        const fake_host::world before = w;
+        ASSERT_EQ(start(), 0) << run.name;
+        const fake_host::world done = w;
+        const auto caught = std::find(done.calls.begin(), done.calls.end(), "catch_signals");
+        ASSERT_NE(caught, done.calls.end()) << run.name;
+        for (std::size_t k = static_cast<std::size_t>(caught - done.calls.begin()); k + 1 < done.calls.size(); ++k) {
+            const std::string where = run.name + ", signal during call " + std::to_string(k) + " " + done.calls[k];
+            set_up_set_world(w);
+            w.signal_call = static_cast<long>(k);
+            EXPECT_EQ(start(), 128 + 2) << where;
+            // The calls up to the end of the unit the signal came in, then
+            // only the closing of the directories still open, innermost
+            // first, and the check of the output.
+            std::size_t end = k + 1;
+            while (end + 1 < done.calls.size() && !starts_a_unit(done.calls[end])) ++end;
+            std::vector<std::string> expected(done.calls.begin(), done.calls.begin() + static_cast<long>(end));
+            const std::set<std::string> open = left_open(expected);
+            for (std::size_t j = end; j < done.calls.size(); ++j) {
+                const std::string& call = done.calls[j];
+                if (call.starts_with("close_directory ") && open.count(call.substr(call.find(' ') + 1)) != 0)
+                    expected.push_back(call);
+            }
+            expected.push_back("output_kept");
+            EXPECT_EQ(w.calls, expected) << where;
+            std::size_t files = 0;
+            for (const std::string& call : expected) files += call.starts_with("open_regular") ? 1 : 0;
+            const std::string count = std::to_string(files);
+            EXPECT_EQ(w.err, run.info ? "tvsl-info: interrupted: " + count + " shown, 0 failed, the rest not reached\n"
+                                      : "tvsl-set: interrupted: " + count + " edited, 0 unchanged, 0 failed, the rest not reached\n")
+                << where;
+            const bool json = run.args[0] == "--json";
+            EXPECT_EQ(w.out, json ? first_records(done.out, files) : "") << where << "\n" << w.out;
+            // Each file is as the whole run left it, or as it was.
+            for (const auto& [name, entry] : before.files) {
+                bool reached = false;
+                for (const std::string& call : expected) reached = reached || call == "open_regular_update " + name;
+                const fake_host::file_entry& want = reached ? done.files.at(name) : entry;
+                EXPECT_EQ(w.files.at(name).bytes, want.bytes) << where << " " << name;
+                EXPECT_EQ(w.files.at(name).mtime, want.mtime) << where << " " << name;
+            }
+        }
+    }
+}
+
 // A failure of the system says why, where the system gave a reason: the
 // line of the file (and its JSON record) ends with it. A check that finds
 // another file says no reason of the system's.
@@ -731,6 +843,29 @@ TEST(fault_injection, a_failure_line_ends_with_the_system_reason) {
             EXPECT_NE(w.out.find("\"error\": \"" + row.err.substr(std::string("tvsl-set: A.P2: ").size()) + "\"}"), std::string::npos)
                 << w.out;
         }
+    }
+}
+
+// A wait for another program's lock is cut short by the signal: that file
+// is left as it was, busy, and no other is opened.
+TEST(signal_injection, a_signal_during_a_wait_for_a_lock_ends_the_run_there) {
+    fake_host::world& w = fake_host::current();
+    set_up_set_world(w);
+    const fake_host::world before = w;
+    w.held_elsewhere = {"A.P2"};
+    w.signal_call = 3;  // catch_signals, open, try_lock, wait_lock
+    EXPECT_EQ(fake_host::run_set({"--json", "--aspect", "1:1", "A.P2", "B.P2"}), 128 + 2);
+    ASSERT_EQ(w.calls.size(), 6u);
+    EXPECT_EQ(w.calls[3], "wait_lock_exclusive A.P2");
+    EXPECT_EQ(w.calls[4], "close A.P2");
+    EXPECT_EQ(w.out, "[\n{\"file\": \"A.P2\", \"error\": \"busy: another program holds its lock\"}\n]\n");
+    EXPECT_EQ(w.err,
+              "tvsl-set: A.P2: another program is using the file; waiting until it is done\n"
+              "tvsl-set: A.P2: busy: another program holds its lock\n"
+              "tvsl-set: interrupted: 0 edited, 0 unchanged, 1 failed, the rest not reached\n");
+    for (const char* name : {"A.P2", "B.P2"}) {
+        EXPECT_EQ(w.files.at(name).bytes, before.files.at(name).bytes) << name;
+        EXPECT_EQ(w.files.at(name).mtime, before.files.at(name).mtime) << name;
     }
 }
 

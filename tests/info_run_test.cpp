@@ -4,6 +4,7 @@
 // output.
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -411,12 +412,14 @@ TEST_F(info_test, recursive_walk_reports_a_directory_it_cannot_read_and_goes_on)
 TEST_F(info_test, output_that_does_not_arrive_is_said_on_standard_error_and_ends_with_2) {
     struct output_case {
         std::string name;
-        std::string file;  // standard output to this file; empty: closed
+        std::string file;  // standard output to this file; empty: closed, or a pipe without a reader
         std::string error;
+        bool reader_gone = false;
     };
     const std::vector<output_case> outputs = {
         {"a full device", "/dev/full", "No space left on device"},
         {"a closed standard output", "", "Bad file descriptor"},
+        {"a pipe whose reader is gone", "", "Broken pipe", true},
     };
     struct args_case {
         std::vector<std::string> args;
@@ -436,7 +439,8 @@ TEST_F(info_test, output_that_does_not_arrive_is_said_on_standard_error_and_ends
             options.program = TVSL_INFO_BINARY;
             options.args = a.args;
             options.output_file = o.file;
-            options.output_closed = o.file.empty();
+            options.output_closed = o.file.empty() && !o.reader_gone;
+            options.output_reader_gone = o.reader_gone;
             const run_result r = run(options);
             EXPECT_EQ(r.status, 2) << o.name << " " << key_lines(a.args);
             EXPECT_EQ(r.err, a.file_errors + "tvsl-info: standard output: " + o.error + "\n")
@@ -452,6 +456,60 @@ TEST_F(info_test, output_that_does_not_arrive_is_said_on_standard_error_and_ends
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read("out.json"), info(to_file.args).out);
+}
+
+// A reader that goes away after the first byte cuts no run: every file is
+// looked at (the last, missing one too), and the status is 2.
+TEST_F(info_test, a_reader_that_goes_away_leaves_no_file_unshown_and_ends_with_2) {
+    for (int i = 0; i < 500; ++i) write("picture_" + std::to_string(1000 + i) + ".P2", fixture("REAL24.P2"));
+    for (const char* json : {"--json", "--"}) {
+        const std::string command = "cd " + dir + " && env -i LC_ALL=C TZ=UTC bash -c '\"$0\" " + json +
+                                    " picture_*.P2 missing 2>err.txt | head -c1 >first.txt; "
+                                    "echo \"${PIPESTATUS[0]}\" >status.txt' " TVSL_INFO_BINARY;
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(read("status.txt"), "2\n") << json;
+        EXPECT_EQ(read("err.txt"), "tvsl-info: missing: no such file\ntvsl-info: standard output: Broken pipe\n") << json;
+        EXPECT_EQ(read("first.txt").size(), 1u) << json;
+    }
+}
+
+// SIGINT, SIGTERM or SIGHUP in the middle of a long run: the JSON array is
+// closed and whole, with an object for every file shown, the counts are on
+// standard error and the status is the signal's. The test stops reading
+// after the first objects, so the run is held at a full pipe when the
+// signal comes.
+TEST_F(info_test, a_signal_ends_the_run_between_two_files_with_its_output_whole) {
+    std::vector<std::string> args = {"--json"};
+    for (int i = 0; i < 500; ++i) {
+        args.push_back("picture_" + std::to_string(1000 + i) + ".P2");
+        write(args.back(), fixture("REAL24.P2"));
+    }
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        run_options options;
+        options.program = TVSL_INFO_BINARY;
+        options.args = args;
+        started_run started = start(options);
+        ASSERT_TRUE(wait_for_output(started, "{\"file\": \"picture_1000.P2\"")) << signal_number;
+        kill(started.pid, signal_number);
+        const run_result r = finish(started, "");
+        EXPECT_EQ(r.status, 128 + signal_number);
+        const std::string parsed = parsed_json(r.out);
+        std::string files;
+        std::size_t shown = 0;
+        for (std::size_t at = 0; (at = parsed.find("\nfile=", at)) != std::string::npos; ++at) ++shown;
+        if (parsed.starts_with("file=")) ++shown;
+        ASSERT_GT(shown, 0u) << parsed.substr(0, 200);
+        ASSERT_LT(shown, args.size() - 1);
+        for (std::size_t k = 0; k < shown; ++k) files += "file=\"" + args[k + 1] + "\"\n";
+        std::string parsed_files;
+        for (std::size_t at = 0; at < parsed.size();) {
+            const std::size_t end = parsed.find('\n', at);
+            if (parsed.compare(at, 5, "file=") == 0) parsed_files += parsed.substr(at, end + 1 - at);
+            at = end + 1;
+        }
+        EXPECT_EQ(parsed_files, files);
+        EXPECT_EQ(r.err, "tvsl-info: interrupted: " + std::to_string(shown) + " shown, 0 failed, the rest not reached\n");
+    }
 }
 
 // Names that are not UTF-8 lose their odd bytes to U+FFFD in a JSON
@@ -489,6 +547,12 @@ TEST_F(info_test, usage_errors_help_and_version) {
         {{"--json"}, 1, true, "tvsl-info: no file named (usage: tvsl-info [--json] [-r] FILE...)\n"},
         {{"--jsn", "REAL24.P2"}, 1, true, "tvsl-info: unknown option --jsn (tvsl-info --help lists them)\n"},
         {{"REAL24.P2", "-x"}, 1, true, "tvsl-info: unknown option -x (tvsl-info --help lists them)\n"},
+        // An option that would set the terminal's title, or ask it for an
+        // answer that lands on the shell's line, is shown escaped.
+        {{"-\x1b]2;TITLE\x07", "REAL24.P2"}, 1, true,
+         "tvsl-info: unknown option -\\x1b]2;TITLE\\x07 (tvsl-info --help lists them)\n"},
+        {{"--\x1b[6n\x7f", "REAL24.P2"}, 1, true,
+         "tvsl-info: unknown option --\\x1b[6n\\x7f (tvsl-info --help lists them)\n"},
         {{"--help"}, 0, false, ""},
         {{"--version"}, 0, false, ""},
     };
@@ -498,6 +562,10 @@ TEST_F(info_test, usage_errors_help_and_version) {
         EXPECT_EQ(r.out.empty(), c.out_empty) << key_lines(c.args);
         EXPECT_EQ(r.err, c.err) << key_lines(c.args);
     }
+    // In UTF-8 an 8-bit control is two bytes, both escaped; other
+    // characters stay as they are.
+    EXPECT_EQ(info({"-\xc2\x9b" "2J\xe7\xb5\xb5", "REAL24.P2"}, {"LC_ALL=C.UTF-8"}).err,
+              "tvsl-info: unknown option -\\xc2\\x9b2J\xe7\xb5\xb5 (tvsl-info --help lists them)\n");
     EXPECT_EQ(info({"--version"}).out, "tvsl-info " TVSL_VERSION "\n");
     EXPECT_TRUE(info({"--help"}).out.starts_with("Usage: tvsl-info [OPTION]... FILE...\n"));
     // After "--" a name that starts with "-" is a file.

@@ -54,7 +54,9 @@ TEST_F(run_test, a_closed_standard_descriptor_is_never_taken_by_a_file) {
         options.output_closed = c.output;
         options.error_closed = c.error;
         const run_result r = run(options);
-        EXPECT_EQ(r.status, 0) << c.name;
+        // "Fine." that reached no standard output is lost output.
+        EXPECT_EQ(r.status, c.output ? 2 : 0) << c.name;
+        EXPECT_EQ(r.err, c.output && !c.error ? "tvsl: standard output: Bad file descriptor\n" : "") << c.name;
         EXPECT_EQ(r.out, c.output ? "" : banner() + file_line("PIC.P2") + prompts + run_end()) << c.name;
         const bytes blanked = with_field(with_field(file, 32, std::string(30, ' ')), 22, std::string(8, ' '));
         EXPECT_EQ(read("PIC.P2"), with_stamp(blanked, noon_of(stamp_of(file)))) << c.name;
@@ -103,6 +105,40 @@ TEST_F(run_test, the_example_run_prints_each_step_in_order) {
     EXPECT_EQ(r.out, banner() + file_line("PIC.P2") + line("\033[33m》アスペクト比を４：３に設定しました。") + run_end());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read("PIC.P2"), with_u16(with_u16(after_plain_run(file), 112, 4), 114, 3));
+}
+
+// "Fine." that does not reach standard output (a full device, a reader
+// gone) is no success: the header and the date are set all the same, one
+// line on standard error says what became of the output, and the status
+// is 2. A run that fails, or shows the usage screen, keeps its status.
+TEST_F(run_test, output_that_does_not_arrive_ends_a_finished_run_with_2) {
+    struct output_case {
+        const char* file;  // standard output to this file; null: a pipe without a reader
+        const char* error;
+    };
+    for (const output_case& o : {output_case{"/dev/full", "No space left on device"}, output_case{nullptr, "Broken pipe"}}) {
+        const bytes file = make_pic2({});
+        write("PIC.P2", file);
+        set_mtime("PIC.P2", 1000000000);
+        run_options options = on_pic({"a"});
+        if (o.file != nullptr) options.output_file = o.file;
+        options.output_reader_gone = o.file == nullptr;
+        run_result r = run(options);
+        EXPECT_EQ(r.status, 2) << o.error;
+        EXPECT_EQ(r.err, std::string("tvsl: standard output: ") + o.error + "\n");
+        const bytes edited = with_u16(with_u16(after_plain_run(file), 112, 4), 114, 3);
+        EXPECT_EQ(read("PIC.P2"), edited) << o.error;
+        EXPECT_NE(mtime("PIC.P2"), 1000000000) << o.error;
+
+        write("PIC.P2", "not a Pic2 file, long enough to hold a header of 120 bytes" + std::string(100, '.'));
+        r = run(options);
+        EXPECT_EQ(r.status, 255) << o.error;
+        EXPECT_EQ(r.err, "") << o.error;
+        options.args = {"missing"};
+        r = run(options);
+        EXPECT_EQ(r.status, 1) << o.error;
+        EXPECT_EQ(r.err, "") << o.error;
+    }
 }
 
 TEST_F(run_test, letters_that_set_nothing_and_an_unused_third_change_nothing_but_the_time_of_day) {

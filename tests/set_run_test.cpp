@@ -5,12 +5,17 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "tests/support.hpp"
@@ -70,6 +75,20 @@ protected:
         struct timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds},
                                     {static_cast<time_t>(seconds), nanoseconds}};
         utimensat(AT_FDCWD, path(name).c_str(), times, 0);
+    }
+
+    // Many small files, named so that their JSON records take well over
+    // what a pipe holds: a run that prints them all cannot end before its
+    // reader has read most of them.
+    std::vector<std::string> many_files(const bytes& content, int count) const {
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "picture_%04d.P2", i);
+            write(name, content);
+            names.emplace_back(name);
+        }
+        return names;
     }
 
     // Every key of every record, one "key=value" a line, the value as
@@ -703,10 +722,12 @@ TEST_F(set_test, a_file_on_a_read_only_file_system_fails_with_the_reason) {
 TEST_F(set_test, a_report_that_does_not_arrive_ends_with_2) {
     const bytes file = make_pic2({});
     struct output_case {
-        std::string file;  // empty: standard output closed
+        std::string file;  // empty: standard output closed, or a pipe without a reader
         std::string error;
+        bool reader_gone = false;
     };
-    const std::vector<output_case> outputs = {{"/dev/full", "No space left on device"}, {"", "Bad file descriptor"}};
+    const std::vector<output_case> outputs = {
+        {"/dev/full", "No space left on device"}, {"", "Bad file descriptor"}, {"", "Broken pipe", true}};
     for (const output_case& o : outputs) {
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"--title", "T", "a.P2"}, {"--json", "--title", "T", "a.P2"}, {"--version"}}) {
@@ -715,7 +736,8 @@ TEST_F(set_test, a_report_that_does_not_arrive_ends_with_2) {
             options.program = TVSL_SET_BINARY;
             options.args = args;
             options.output_file = o.file;
-            options.output_closed = o.file.empty();
+            options.output_closed = o.file.empty() && !o.reader_gone;
+            options.output_reader_gone = o.reader_gone;
             const run_result r = run(options);
             EXPECT_EQ(r.status, 2) << o.error << " " << args[0];
             EXPECT_EQ(r.err, "tvsl-set: standard output: " + o.error + "\n") << args[0];
@@ -726,7 +748,123 @@ TEST_F(set_test, a_report_that_does_not_arrive_ends_with_2) {
     }
 }
 
+// A reader that goes away after the first byte (head -c1) cuts no batch:
+// every file is edited, the lost report is one line, and the status is 2.
+TEST_F(set_test, a_reader_that_goes_away_leaves_every_file_edited_and_ends_with_2) {
+    const bytes file = make_pic2({}, 0);
+    const std::vector<std::string> names = many_files(file, 2000);
+    const std::string command = "cd " + dir + " && env -i LC_ALL=C TZ=UTC bash -c '\"$0\" --json --aspect 4:3 picture_*.P2 "
+                                "2>err.txt | head -c1 >first.txt; echo \"${PIPESTATUS[0]}\" >status.txt' " TVSL_SET_BINARY;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read("status.txt"), "2\n");
+    EXPECT_EQ(read("err.txt"), "tvsl-set: standard output: Broken pipe\n");
+    EXPECT_EQ(read("first.txt"), "[");
+    const bytes edited = with_aspect(file, 4, 3);
+    for (const std::string& name : names) ASSERT_EQ(read(name), edited) << name;
+}
+
+// SIGINT, SIGTERM or SIGHUP in the middle of a long run: the run ends
+// between two files, its JSON closed and whole, a record for every file
+// it changed and none for another, the counts on standard error, and the
+// status of the signal. The test stops reading after the first records,
+// so the run is held at a full pipe, well inside its files, when the
+// signal comes.
+TEST_F(set_test, a_signal_ends_the_run_between_two_files_with_its_report_whole) {
+    const bytes file = make_pic2({}, 0);
+    const bytes edited = with_aspect(file, 4, 3);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        const std::vector<std::string> names = many_files(file, 2000);
+        run_options options;
+        options.program = TVSL_SET_BINARY;
+        options.args = {"--json", "--aspect", "4:3"};
+        options.args.insert(options.args.end(), names.begin(), names.end());
+        started_run started = start(options);
+        ASSERT_TRUE(wait_for_output(started, "{\"file\": \"picture_0000.P2\"")) << signal_number;
+        kill(started.pid, signal_number);
+        const run_result r = finish(started, "");
+        EXPECT_EQ(r.status, 128 + signal_number);
+        // The records, as python3's json module reads them.
+        std::string edited_names;
+        std::size_t records = 0;
+        for (const std::string& name : names) {
+            if (read(name) == edited) {
+                edited_names += "file=\"" + name + "\"\nchanged=[\"aspect\", \"file_date\"]\n";
+                ++records;
+            } else {
+                EXPECT_EQ(read(name), file) << name;
+            }
+        }
+        // Each record's values before and after are tested on their own;
+        // here only which records there are.
+        std::string record_names;
+        std::istringstream parsed(parsed_json(r.out));
+        for (std::string key_value; std::getline(parsed, key_value);) {
+            if (!key_value.starts_with("before=") && !key_value.starts_with("after=") && !key_value.starts_with("cut="))
+                record_names += key_value + "\n";
+        }
+        EXPECT_EQ(record_names, edited_names) << signal_number;
+        EXPECT_GT(records, 0u);
+        EXPECT_LT(records, names.size());
+        EXPECT_EQ(r.err, "tvsl-set: interrupted: " + std::to_string(records) +
+                             " edited, 0 unchanged, 0 failed, the rest not reached\n");
+        // The edited files are the first ones.
+        for (std::size_t k = 0; k < records; ++k) EXPECT_EQ(read(names[k]), edited) << names[k];
+    }
+}
+
 bool still_running(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+// The number of the system call the process is in, from /proc/PID/syscall
+// ("running" there while it is in none); -2 when the host does not say.
+long system_call_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string first;
+    if (!(in >> first)) return -2;
+    return first == "running" ? -1 : std::atol(first.c_str());
+}
+
+// A wait for a lock that another program holds is cut short by SIGINT,
+// a bounded one (sleeping between tries) and one without a bound (blocked
+// in flock): the file waited for is left as it was, busy, no other file is
+// opened, and the run ends with the counts and 130.
+TEST_F(set_test, a_signal_ends_a_wait_for_a_lock_and_the_run) {
+    const bytes file = make_pic2({});
+    for (const bool forever : {false, true}) {
+        put("A.P2", file, 1000000000);
+        put("B.P2", file, 1000000000);
+        const int held = open(path("A.P2").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(flock(held, LOCK_EX), 0);
+        run_options options;
+        options.program = TVSL_SET_BINARY;
+        options.args = {"--json", "--wait", forever ? "forever" : "100", "--aspect", "1:1", "A.P2", "B.P2"};
+        started_run r = start(options);
+        const long waiting_call = forever ? SYS_flock : SYS_clock_nanosleep;
+        for (long call; (call = system_call_of(r.pid)) != waiting_call;) {
+            if (call == -2) {
+                kill(r.pid, SIGKILL);
+                finish(r, "");
+                close(held);
+                GTEST_SKIP() << "/proc/PID/syscall cannot be read";
+            }
+            ASSERT_TRUE(still_running(r.pid)) << forever;
+            std::this_thread::yield();
+        }
+        kill(r.pid, SIGINT);
+        const run_result done = finish(r, "");
+        close(held);
+        EXPECT_EQ(done.status, 130) << forever;
+        EXPECT_EQ(done.out, "[\n{\"file\": \"A.P2\", \"error\": \"busy: another program holds its lock\"}\n]\n")
+            << forever;
+        EXPECT_EQ(done.err,
+                  "tvsl-set: A.P2: another program is using the file; waiting until it is done\n"
+                  "tvsl-set: A.P2: busy: another program holds its lock\n"
+                  "tvsl-set: interrupted: 0 edited, 0 unchanged, 1 failed, the rest not reached\n")
+            << forever;
+        EXPECT_EQ(image("A.P2"), (file_image{file, 1000000000, 0})) << forever;
+        EXPECT_EQ(image("B.P2"), (file_image{file, 1000000000, 0})) << forever;
+    }
+}
+
 
 // Runs on the same files take turns file by file: two tvsl-set runs over
 // every file and tvsl runs on some of them, all at once, lose no edit.

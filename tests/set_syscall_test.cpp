@@ -44,9 +44,11 @@ protected:
                              (line.starts_with("openat(AT_FDCWD, \"") && line[18] != '/') ||
                              line.starts_with("write(") || line.starts_with("exit_group")))
                 started = true;
-            // Memory and the sanitizers' signal stack are no file's business;
-            // strace pads the result to a column.
-            if (started && !std::regex_search(line, std::regex("^(mmap|munmap|brk|mprotect|madvise|sigaltstack)\\(")))
+            // Memory, the sanitizers' signal stack and the catching of the
+            // signals that end a batch are no file's business; strace pads
+            // the result to a column.
+            if (started &&
+                !std::regex_search(line, std::regex("^(mmap|munmap|brk|mprotect|madvise|sigaltstack|rt_sigaction)\\(")))
                 calls.push_back(std::regex_replace(line, std::regex("\\) +="), ") ="));
         }
         return calls;

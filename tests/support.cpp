@@ -123,6 +123,12 @@ started_run tool_dir::start(const run_options& options) const {
     int out_pipe[2];
     int in_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(in_pipe) != 0) throw std::runtime_error("pipe");
+    if (options.output_reader_gone) {
+        // Closed before the run starts, so that its first write finds no
+        // reader; the test reads the end of /dev/null in its place.
+        close(out_pipe[0]);
+        out_pipe[0] = open("/dev/null", O_RDONLY);
+    }
     const std::vector<std::string> env = environment(options.env);
     const std::string built = options.program.empty() ? TVSL_BINARY : options.program;
     std::string binary = built;

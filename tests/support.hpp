@@ -35,6 +35,7 @@ struct run_options {
     std::string program;         // the built program to run; empty for tvsl
     std::string output_file;     // standard output to this file (/dev/full) instead of the pipe
     bool output_closed = false;  // standard output not open at all
+    bool output_reader_gone = false;  // standard output a pipe that nobody reads any more
 };
 
 // A run on PIC.P2 with these arguments after the name.

@@ -128,7 +128,9 @@ int run_tvsl(int argc, char** argv) {
     close_or_end_run(run.input);
     if (!stamp_decided) return 255;
     print_line(text_fine);
-    return 0;
+    // "Fine." that did not reach standard output (a full disk, a reader
+    // gone) is no success, though the header is written.
+    return status_after_output("tvsl", 0);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ std::string pushback;
 // marks with " !".
 bool call(const std::string& what) {
     const long at = static_cast<long>(the_world.calls.size());
+    if (at == the_world.signal_call && the_world.noted_signal == 0) the_world.noted_signal = 2;  // SIGINT
     const bool fails = at == the_world.fail_call || at == the_world.fail_also;
     the_world.calls.push_back(fails ? what + " !" : what);
     return fails;
@@ -243,6 +244,8 @@ lock_result host_wait_lock(int fd, lock_kind kind, long seconds) {
     the_world.lock_waits.push_back(seconds);
     if (fake_host::call(std::string("wait_lock_") + fake_host::kind_name(kind) + fake_host::name_of(fd)))
         return lock_result::failed;
+    // A signal during the wait cuts it short, the lock still held.
+    if (the_world.noted_signal != 0) return lock_result::busy;
     fake_host::open_file& f = fake_host::descriptors.at(fd);
     if (fake_host::own_lock_conflicts(fd, exclusive) && seconds == host_wait_forever)
         throw std::logic_error("a lock on " + f.name + " that waits for the run's own lock");
@@ -375,6 +378,14 @@ void host_error_line(const char* text, std::size_t size) {
     the_world.err.append(text, size);
     the_world.err.push_back('\n');
 }
+
+// Catching cannot fail on a real host either (sigaction refuses only bad
+// arguments): a failure here leaves the run as it would be.
+void host_note_ending_signals() { fake_host::call("catch_signals"); }
+
+int host_ending_signal() { return the_world.noted_signal; }
+
+int host_status_for_signal(int signal) { return 128 + signal; }
 
 // No terminal here: a pause takes nothing from the input.
 void host_wait_key() { fake_host::call("wait_key"); }

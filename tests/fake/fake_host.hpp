@@ -45,12 +45,17 @@ struct world {
     std::string current_folder = "/home/tester/pictures";
     // The C locale, which names no encoding.
     bool c_locale = false;
+    // The host call, by its place in the log, during which a signal that
+    // ends a batch comes (SIGINT); -1 for none. The call itself goes as it
+    // would.
+    long signal_call = -1;
 
     // What the run did.
     std::string out;
     std::string err;                 // the lines written to standard error
     std::vector<std::string> calls;  // the failed one ends in " !"
     std::size_t input_used = 0;
+    int noted_signal = 0;  // what host_ending_signal gives
 };
 
 // The world the host functions work on.

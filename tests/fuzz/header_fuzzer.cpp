@@ -207,13 +207,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     current_args = &args;
     const int status = fake_host::run(args);
 
-    if (status != 0 && status != 1 && status != 255) fail("an exit status outside 0, 1 and 255");
+    // 2 is a run that got through but whose output did not arrive.
+    const bool output_lost = !w.calls.empty() && w.calls.back() == "output_kept !";
+    if (status != 0 && status != 1 && status != 255 && !(status == 2 && output_lost))
+        fail("an exit status outside 0, 1 and 255, or 2 with the output kept");
     const std::string fine_line = "Fine.\033[m\n";
     const bool fine = w.out.ends_with(fine_line);
-    if (fine != (status == 0)) {
+    if (fine != (status == 0 || status == 2)) {
         std::fprintf(stderr, "status %d\n", status);
         dump("output", w.out);
-        fail("\"Fine.\" and status 0 disagree");
+        fail("\"Fine.\" and status 0 (or 2) disagree");
     }
     const bytes after = w.files["PIC.P2"].bytes;
     bool written = false;

@@ -44,8 +44,11 @@
 # info_lost_case: tvsl-info into a standard output that takes nothing, both
 # builds; each must end with 2 and one line on standard error saying so.
 #   label=TEXT (required)  setup=FIXTURE (default: info_files)  args=WORDS
-#   output=full|closed  standard output /dev/full, or not open at all
-#   program=tvsl-set    tvsl-set instead, whose report is lost the same way
+#   output=full|closed|pipe  standard output /dev/full, not open at all, or a
+#                       pipe whose reader has gone
+#   program=tvsl-set|tvsl  tvsl-set or tvsl instead, whose output is lost the
+#                       same way; their files must then be the same on both
+#                       sides too
 #
 # set_case: tvsl-set on a pipe, both builds on the same files; output,
 # error lines, exit status and every file's name, size, date and bytes must
@@ -158,16 +161,26 @@ tvsl_case label="a name with control characters, shown escaped" setup=control_na
 turns_case label="two runs on one file take turns" setup=pic first="PIC W" prompt=">> " typed='Waited\n' \
   second="PIC a" title=Waited aspect=4:3
 
+# "Fine." that does not arrive: the header written all the same, status 2.
+for output in full closed; do
+  info_lost_case label="Fine. into a $output standard output" program=tvsl setup=pic output=$output args="PIC a"
+done
+info_lost_case label="Fine. into a pipe whose reader has gone" program=tvsl setup=pic output=pipe args="PIC a"
+
 # ---- tvsl-info ----------------------------------------------------------------------
 info_case label="lines" args="PIC.P2 SRC"
 info_case label="JSON and a missing file" args="--json PIC.P2 missing"
 # JSON is UTF-8 on every host: a name is not turned into Shift-JIS there.
 info_case label="JSON with a Japanese name" args="--json 絵.P2"
 info_case label="a socket, not a regular file" setup=socket_target args="PIC.P2"
+# An unknown option is shown with its control bytes escaped (tvsl-set's too, below).
+info_case label="an unknown option that holds an escape sequence" args=$'\'-\e]2;TITLE\a\' PIC.P2'
 for output in full closed; do
   info_lost_case label="lines into a $output standard output" output=$output args="PIC.P2 SRC"
   info_lost_case label="JSON into a $output standard output" output=$output args="--json PIC.P2 SRC"
 done
+info_lost_case label="lines into a pipe whose reader has gone" output=pipe args="PIC.P2 SRC"
+info_lost_case label="JSON into a pipe whose reader has gone" output=pipe args="--json PIC.P2 SRC"
 # The walk: the same files in the same order, only regular .P2 files.
 info_case label="-r over a tree" setup=info_tree args="-r tree" separators=either
 info_case label="-r with a trailing slash, and a file" setup=info_tree args="--recursive tree/ tree/b.P2" separators=either
@@ -230,6 +243,7 @@ set_case label="a dry run's Japanese title before and after" \
 set_case label="--text-encoding utf-8 in the C locale" args="--text-encoding utf-8 --author 山田太郎 PIC.P2"
 set_case label="a brace that is no part of a path" args="--title '{folder}' PIC.P2"
 set_case label="a usage error touches nothing" args="PIC.P2 --aspect 3:2"
+set_case label="an unknown option that holds an escape sequence" args=$'\'--\e[6n\' PIC.P2'
 set_case label="a text Shift-JIS lacks is a usage error" locale=utf8 args="--title 😀 PIC.P2"
 set_case label="nothing to change" args="PIC.P2"
 set_case label="--version" args="--version"
@@ -237,6 +251,8 @@ for output in full closed; do
   info_lost_case label="a report into a $output standard output" program=tvsl-set output=$output \
     args="--title T PIC.P2 SRC.P2"
 done
+info_lost_case label="a report into a pipe whose reader has gone" program=tvsl-set output=pipe \
+  args="--title T PIC.P2 SRC.P2"
 turns_case label="tvsl-set waits for a tvsl run that holds the file" setup=pic first="PIC W" prompt=">> " \
   typed='Waited\n' second="--aspect 4:3 PIC.P2" second_program=tvsl-set title=Waited aspect=4:3
 # A file still held after the wait is busy, and the batch goes on; a copy

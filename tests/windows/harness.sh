@@ -300,34 +300,40 @@ set_case() {
 # Into a standard output that takes nothing: each side must end with 2 and
 # one line on standard error that says so; the hosts' own words for the
 # error differ, so the lines are not compared.
+# Runs a command with standard output as `output` says: /dev/full, not
+# open at all, or a pipe whose reader has gone before the run starts.
+run_losing_output() {  # run_losing_output OUTPUT COMMAND...
+  local output=$1; shift
+  case $output in
+    full) "$@" >/dev/full ;;
+    closed) "$@" >&- ;;
+    pipe) python3 -c 'import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+sys.exit(subprocess.run(sys.argv[1:], stdout=w).returncode % 256)' "$@" ;;
+  esac
+}
+
 info_lost_case() {
   local label="" setup=info_files args="" output="" program=tvsl-info
   start_case info_lost_case "label setup args output program" "$@" || return 0
-  case $program in tvsl-info | tvsl-set) ;; *) fail "$label: program=$program (tvsl-info or tvsl-set)"; return 0 ;; esac
-  local words=() redirect=()
+  case $program in tvsl | tvsl-info | tvsl-set) ;; *) fail "$label: program=$program (tvsl, tvsl-info or tvsl-set)"; return 0 ;; esac
+  local words=()
   shell_words words "$args"
   case $output in
-    full) redirect=(/dev/full) ;;
-    closed) ;;
-    *) fail "$program $label: output=$output is neither full nor closed"; return 0 ;;
+    full | closed | pipe) ;;
+    *) fail "$program $label: output=$output is neither full, closed nor pipe"; return 0 ;;
   esac
   local d=$tmp/info-lost
   fresh_sides "$d" "$setup" || return 0
   local status_linux status_windows side
   set +e
-  if [ "$output" = full ]; then
-    (cd "$d/linux" && env -i LC_ALL=C TZ=UTC "$tmp/$program" "${words[@]}" </dev/null 2>"$d/err.linux" >/dev/full)
-    status_linux=$?
-    (cd "$d/windows" && env -i PATH=/usr/bin:/bin HOME="$tmp" WINEPREFIX="$tmp/prefix" WINEDEBUG=-all LC_ALL=C.UTF-8 \
-        timeout 60 wine "$tmp/$program.exe" "${words[@]}" </dev/null 2>"$d/err.windows" >/dev/full)
-    status_windows=$?
-  else
-    (cd "$d/linux" && env -i LC_ALL=C TZ=UTC "$tmp/$program" "${words[@]}" </dev/null 2>"$d/err.linux" >&-)
-    status_linux=$?
-    (cd "$d/windows" && env -i PATH=/usr/bin:/bin HOME="$tmp" WINEPREFIX="$tmp/prefix" WINEDEBUG=-all LC_ALL=C.UTF-8 \
-        timeout 60 wine "$tmp/$program.exe" "${words[@]}" </dev/null 2>"$d/err.windows" >&-)
-    status_windows=$?
-  fi
+  (cd "$d/linux" && run_losing_output "$output" env -i LC_ALL=C TZ=UTC "$tmp/$program" "${words[@]}" \
+      </dev/null 2>"$d/err.linux")
+  status_linux=$?
+  (cd "$d/windows" && run_losing_output "$output" env -i PATH=/usr/bin:/bin HOME="$tmp" WINEPREFIX="$tmp/prefix" \
+      WINEDEBUG=-all LC_ALL=C.UTF-8 timeout 60 wine "$tmp/$program.exe" "${words[@]}" </dev/null 2>"$d/err.windows")
+  status_windows=$?
   set -e
   [ "$status_linux" = 2 ] && [ "$status_windows" = 2 ] ||
     fail "$program $label: status $status_windows, Linux $status_linux"
@@ -335,6 +341,8 @@ info_lost_case() {
     [ "$(wc -l < "$d/err.$side")" = 1 ] && grep -q "^$program: standard output: " "$d/err.$side" ||
       fail "$program $label: $side said: $(cat "$d/err.$side")"
   done
+  # The run went to its end all the same.
+  [ "$program" = tvsl-info ] || same_files "$program $label" "$d"
   case_done "$program $label (status 2)"
 }
 
