@@ -64,6 +64,11 @@ edit_outcome edit_open_file(int fd, const file_place& place, const char* name, c
     edit_outcome edit;
     const unsigned header_changed = header_changes(as_read, block, plan.touched);
     edit.result.changed = header_changed | (new_date == dated ? 0u : changed_file_date);
+    edit.result.before = as_read;
+    edit.result.after = block;
+    edit.result.date_before = dated;
+    edit.result.date_after = new_date;
+    edit.result.cuts = plan.cuts;
     if (dry_run || edit.result.changed == 0) return edit;
 
     if (header_changed != 0) {
@@ -89,15 +94,24 @@ edit_outcome edit_open_file(int fd, const file_place& place, const char* name, c
 
 }  // namespace
 
-file_result edit_file(const file_place& place, const char* name, const edit_plan& plan, bool dry_run) {
+file_result edit_file(const file_place& place, const char* name, const edit_plan& run_plan, bool dry_run) {
+    // Lives for the run, so that its texts' room is reused file after file.
+    static edit_plan for_this_file;
+    const edit_plan* chosen = &run_plan;
+    if (run_plan.from_path.any()) {
+        for_this_file = run_plan;
+        if (const char* why = fill_path_texts(name, for_this_file)) return file_result{why};
+        chosen = &for_this_file;
+    }
+    const edit_plan& plan = *chosen;
     int fd = -1;
     const look_open opened = host_open_regular_update(place, fd);
-    if (opened != look_open::opened) return file_result{open_failure_text(opened), 0};
+    if (opened != look_open::opened) return file_result{open_failure_text(opened)};
     const edit_outcome edit = edit_open_file(fd, place, name, plan, dry_run);
     // Once something is written, a failed close may have lost it; before,
     // the file is as it was and nothing is lost.
     if (!host_close(fd) && edit.written && edit.result.error == nullptr) {
-        return file_result{"the file could not be closed after the write", 0};
+        return file_result{"the file could not be closed after the write"};
     }
     return edit.result;
 }

@@ -11,9 +11,17 @@
 struct file_result {
     const char* error = nullptr;  // why the file failed; null when it did not
     unsigned changed = 0;         // changed_part bits: what changed, or would
+    // For a file that did not fail: its header and date before the edit
+    // and after it (or as they would be), and the texts cut to fit.
+    pic2_header before{};
+    pic2_header after{};
+    file_time date_before{};
+    file_time date_after{};
+    text_cuts cuts{};
 };
 
-// Edits the file at `place`, shown as `name`, as the plan says; with
-// `dry_run` finds out what would change and writes nothing. A file that
-// needs no change is not written.
+// Edits the file at `place`, shown as `name`, as the plan says, the texts
+// made from its path filled in first from `name`; with `dry_run` finds out
+// what would change and writes nothing. A file that needs no change is not
+// written.
 file_result edit_file(const file_place& place, const char* name, const edit_plan& plan, bool dry_run);
