@@ -1,5 +1,6 @@
 // The host's files: names, descriptors, locks, dates and directories.
-// Implemented in posix_files.cpp or windows_files.cpp, with any_case.cpp
+// Implemented in posix_files.cpp or windows_files.cpp (the current folder
+// in posix_folder.cpp or windows_folder.cpp), with any_case.cpp
 // over them for the case-blind opens.
 #pragma once
 
@@ -197,3 +198,9 @@ enum class directory_list {
 // on Windows) and its kind. Opens nothing. When the result is not
 // `listed`, the entries handed over so far are not the whole directory.
 directory_list host_list_directory(int directory, const std::function<void(const char* entry, entry_kind kind)>& take);
+
+// ---- The current folder: *_folder.cpp --------------------------------------
+// The full path of the current folder, in the host's bytes (UTF-8 on
+// Windows); false, `path` empty, when the system cannot tell it (the
+// folder was removed, or a folder above it cannot be read).
+bool host_current_folder(std::string& path);

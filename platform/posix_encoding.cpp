@@ -30,6 +30,9 @@ enum class host_encoding {
     unusable,
 };
 host_encoding encoding = host_encoding::shift_jis;
+// The locale is C or POSIX, or none is set: bytes pass as with Shift-JIS,
+// but nothing says which encoding they were written in.
+bool c_locale = true;
 // The locale's codeset while `encoding` is `other`.
 const char* host_codeset = nullptr;
 
@@ -180,10 +183,22 @@ bool same_ascii_ignoring_case(const char* a, const char* b) {
 }
 
 
+bool is_c_locale_name(const char* name) {
+    return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+}
+
 void start_encoding() {
     host_codeset = nullptr;
-    if (!encoding_from_locale_name(ctype_locale_name(), encoding)) encoding = encoding_from_c_library();
+    const char* name = ctype_locale_name();
+    c_locale = is_c_locale_name(name);
+    if (!encoding_from_locale_name(name, encoding)) {
+        encoding = encoding_from_c_library();
+        // A name the C library takes for C itself ("C.ascii" on some systems).
+        c_locale = encoding == host_encoding::shift_jis && is_c_locale_name(std::setlocale(LC_CTYPE, nullptr));
+    }
 }
+
+bool host_locale_names_no_encoding() { return c_locale; }
 
 bool host_converts_text() { return encoding != host_encoding::shift_jis; }
 

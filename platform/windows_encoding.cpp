@@ -136,6 +136,8 @@ const char* host_getenv(const char* name) {
 
 // The host's text is UTF-8 here: the command line and the environment
 // arrive as UTF-16 and are kept as UTF-8.
+bool host_locale_names_no_encoding() { return false; }
+
 bool host_text_to_cp932(const std::string& host_text, std::string& cp932) {
     return utf8_to_cp932(host_text.data(), host_text.size(), cp932);
 }

@@ -12,14 +12,61 @@
 
 namespace {
 
+// Text from the command line or the environment, laid out as its field
+// in Shift-JIS; `kept` receives the bytes kept of a text cut to fit, and
+// stays as it was for one that fits.
 template <std::size_t width>
-bool fill_field(const std::string& host_text, std::array<std::uint8_t, width>& field) {
-    return fill_text_field_from_host(field.data(), width, host_text);
+text_conversion fill_field(const std::string& text, text_encoding encoding, std::array<std::uint8_t, width>& field,
+                           std::size_t& kept, bool& cut) {
+    std::string cp932;
+    const text_conversion result = given_text_to_cp932(text, encoding, cp932);
+    if (result != text_conversion::converted) return result;
+    fill_text_field(field.data(), width, cp932.c_str());
+    const std::size_t size = cp932.find('\0') == std::string::npos ? cp932.size() : cp932.find('\0');
+    cut = size > width;
+    // A lead byte whose second byte fell outside is blanked as well.
+    if (cut) kept = field[width - 1] == ' ' && cp932[width - 1] != ' ' ? width - 1 : width;
+    return result;
 }
 
-std::string cannot_convert(const char* what) {
-    return std::string("tvsl-set: ") + what + ": the text has a character that Shift-JIS lacks, or bytes that are "
-                                              "no text of the locale";
+// Sets one of the text fields; false, with the usage error's line in
+// `problem`, when the text does not convert.
+template <std::size_t width>
+bool set_text(const std::string& text, const char* what, changed_part part, edit_plan& plan,
+              std::array<std::uint8_t, width>& field, std::size_t& kept, std::string& problem) {
+    bool cut = false;
+    const text_conversion result = fill_field(text, plan.encoding, field, kept, cut);
+    if (result != text_conversion::converted) {
+        problem = conversion_problem(what, plan.encoding, result);
+        return false;
+    }
+    plan.cuts.parts = cut ? plan.cuts.parts | part : plan.cuts.parts & ~static_cast<unsigned>(part);
+    return true;
+}
+
+// The current folder's path, asked of the system once a run; a failed
+// look is tried again for the next file that needs it.
+struct current_folder_cache {
+    bool known = false;
+    std::string path;
+} current_folder_seen;
+
+std::string current_folder(const char*& why) {
+    if (!current_folder_seen.known) current_folder_seen.known = host_current_folder(current_folder_seen.path);
+    why = current_folder_seen.known ? nullptr : "the current folder's name, for {dir}, cannot be told";
+    return current_folder_seen.path;
+}
+
+void forget_current_folder() { current_folder_seen = current_folder_cache{}; }
+
+// One text made from the path; null, or why it cannot be stored.
+template <std::size_t width>
+const char* fill_from_parts(const std::string& text, const path_parts& parts, changed_part part, edit_plan& plan,
+                            std::array<std::uint8_t, width>& field, std::size_t& kept) {
+    bool cut = false;
+    const text_conversion result = fill_field(expand_path_template(text, parts), plan.encoding, field, kept, cut);
+    plan.cuts.parts = cut ? plan.cuts.parts | part : plan.cuts.parts & ~static_cast<unsigned>(part);
+    return path_conversion_problem(plan.encoding, result);
 }
 
 // As tvsl's o: when neither variable is set the author stays.
@@ -27,8 +74,7 @@ bool take_author_from_environment(edit_plan& plan, std::string& problem) {
     const char* name = nullptr;
     const char* value = author_from_environment(name);
     if (value == nullptr) return true;
-    plan.set_author = fill_field(value, plan.author);
-    if (!plan.set_author) problem = cannot_convert(name);
+    plan.set_author = set_text(value, name, changed_author, plan, plan.author, plan.cuts.author, problem);
     return plan.set_author;
 }
 
@@ -74,8 +120,13 @@ bool stamp_from_file_date(std::int64_t seconds, std::uint32_t old_stamp, std::ui
 unsigned parts_touched(const edit_plan& plan) {
     unsigned touched = 0;
     if (plan.copy) {
-        touched |= changed_author | changed_subtitle | changed_title | changed_saver | changed_line_ends |
-                   changed_work_number | changed_time_stamp;
+        const unsigned f = plan.copy_fields;
+        if ((f & copy_author) != 0) touched |= changed_author;
+        if ((f & copy_subtitle) != 0) touched |= changed_subtitle;
+        if ((f & copy_title) != 0) touched |= changed_title;
+        if ((f & copy_saver) != 0) touched |= changed_saver | changed_line_ends;
+        if ((f & copy_number) != 0) touched |= changed_work_number;
+        if ((f & copy_stamp) != 0) touched |= changed_time_stamp;
     }
     if (plan.stamp != stamp_choice::keep) touched |= changed_time_stamp;
     if (plan.set_aspect) touched |= changed_aspect;
@@ -96,6 +147,8 @@ const changed_part_name changed_part_names[9] = {
 
 bool prepare_edit_plan(const set_options& options, edit_plan& plan, std::string& problem) {
     plan = edit_plan{};
+    forget_current_folder();
+    plan.encoding = options.encoding;
     plan.stamp = options.stamp;
     plan.fixed_stamp = options.fixed_stamp;
     plan.file_date = options.file_date;
@@ -104,25 +157,31 @@ bool prepare_edit_plan(const set_options& options, edit_plan& plan, std::string&
     plan.aspect_y = options.aspect_y;
     plan.set_number = options.set_number;
     plan.number = options.number;
+    // A text that takes parts of a path is checked here for what it holds
+    // of its own, and filled in for each file.
+    const auto text_option = [&](const std::string& text, const char* what, changed_part part, bool& from_path,
+                                 std::string& kept_template, auto& field, std::size_t& kept) {
+        from_path = uses_path_parts(text);
+        if (from_path) kept_template = text;
+        return set_text(template_without_parts(text), what, part, plan, field, kept, problem);
+    };
     if (options.author == author_source::text) {
-        plan.set_author = fill_field(options.author_text, plan.author);
-        if (!plan.set_author) {
-            problem = cannot_convert("--author");
+        plan.set_author = true;
+        if (!text_option(options.author_text, "--author", changed_author, plan.from_path.author,
+                         plan.from_path.author_template, plan.author, plan.cuts.author))
             return false;
-        }
     }
     if (options.author == author_source::environment && !take_author_from_environment(plan, problem)) return false;
     plan.set_title = options.set_title;
-    if (plan.set_title && !fill_field(options.title, plan.title)) {
-        problem = cannot_convert("--title");
+    if (plan.set_title && !text_option(options.title, "--title", changed_title, plan.from_path.title,
+                                       plan.from_path.title_template, plan.title, plan.cuts.title))
         return false;
-    }
     plan.set_subtitle = options.set_subtitle;
-    if (plan.set_subtitle && !fill_field(options.subtitle, plan.subtitle)) {
-        problem = cannot_convert("--subtitle");
+    if (plan.set_subtitle && !text_option(options.subtitle, "--subtitle", changed_subtitle, plan.from_path.subtitle,
+                                          plan.from_path.subtitle_template, plan.subtitle, plan.cuts.subtitle))
         return false;
-    }
     plan.copy = options.copy;
+    plan.copy_fields = options.copy_fields;
     plan.touched = parts_touched(plan);
     plan.wait_seconds = options.wait_seconds;
     if (plan.copy) {
@@ -137,12 +196,29 @@ bool prepare_edit_plan(const set_options& options, edit_plan& plan, std::string&
     return true;
 }
 
+const char* fill_path_texts(const char* name, edit_plan& plan) {
+    path_parts parts;
+    const char* why = nullptr;
+    if (!split_path(name, current_folder, parts, why)) return why;
+    const path_texts& t = plan.from_path;
+    if (t.author && (why = fill_from_parts(t.author_template, parts, changed_author, plan, plan.author,
+                                           plan.cuts.author)) != nullptr)
+        return why;
+    if (t.title &&
+        (why = fill_from_parts(t.title_template, parts, changed_title, plan, plan.title, plan.cuts.title)) != nullptr)
+        return why;
+    if (t.subtitle && (why = fill_from_parts(t.subtitle_template, parts, changed_subtitle, plan, plan.subtitle,
+                                             plan.cuts.subtitle)) != nullptr)
+        return why;
+    return nullptr;
+}
+
 bool apply_edit_plan(const edit_plan& plan, pic2_header& block, std::int64_t file_date) {
     std::uint32_t from_file_date = 0;
     if (plan.stamp == stamp_choice::file_date &&
         !stamp_from_file_date(file_date, get_u32(block, header_offset::time_stamp), from_file_date))
         return false;
-    if (plan.copy) copy_header_fields(plan.source, block);
+    if (plan.copy) copy_chosen_fields(plan.source, block, plan.copy_fields);
     switch (plan.stamp) {
         case stamp_choice::keep: break;
         case stamp_choice::noon:

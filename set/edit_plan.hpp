@@ -10,9 +10,24 @@
 
 #include "header/block.hpp"
 #include "set/options.hpp"
+#include "set/path_values.hpp"
+
+// A text cut to fit its field: which fields were, and the bytes each kept.
+struct text_cuts {
+    unsigned parts = 0;  // changed_part bits of the text fields
+    std::size_t author = 0, subtitle = 0, title = 0;
+};
+
+// The texts that take parts of each file's path, filled in per file.
+struct path_texts {
+    bool author = false, title = false, subtitle = false;
+    std::string author_template, title_template, subtitle_template;
+    bool any() const { return author || title || subtitle; }
+};
 
 struct edit_plan {
     bool copy = false;
+    unsigned copy_fields = all_copy_fields;  // copy_field bits
     pic2_header source{};  // the copy source's header
     stamp_choice stamp = stamp_choice::keep;
     std::uint32_t fixed_stamp = 0;
@@ -29,6 +44,9 @@ struct edit_plan {
     bool set_number = false;
     std::uint16_t number = 0;
     unsigned touched = 0;  // changed_part bits of the parts the plan writes
+    text_cuts cuts{};      // of the texts the plan sets
+    path_texts from_path{};
+    text_encoding encoding = text_encoding::locale;
     long wait_seconds = default_wait_seconds;  // for a file another program holds locked
 };
 
@@ -38,6 +56,11 @@ struct edit_plan {
 // source is not a regular Pic2 file of 120 bytes or more, or another
 // program still holds it locked after the wait.
 bool prepare_edit_plan(const set_options& options, edit_plan& plan, std::string& problem);
+
+// Fills in the texts made from the path of the file `name`; null, or why
+// the file cannot have them (its parts have no Shift-JIS form, the current
+// folder cannot be told).
+const char* fill_path_texts(const char* name, edit_plan& plan);
 
 // Applies the plan to one header: the copy first, then the time stamp
 // rule, then the fields given, which win over the copy. `file_date` is the

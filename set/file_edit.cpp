@@ -49,6 +49,17 @@ bool open_for_edit(const file_place& place, const char* name, open_file_edit& ed
 
 // The steps from the lock to the plan, on a file open for reading and
 // writing; the lock goes with the descriptor's close.
+const edit_plan* plan_for_file(const edit_plan& run_plan, const char* name, const char*& why) {
+    // Lives for the run, so that its texts' room is reused file after file;
+    // a file's plan is done with before the next file's is made.
+    static edit_plan for_this_file;
+    why = nullptr;
+    if (!run_plan.from_path.any()) return &run_plan;
+    for_this_file = run_plan;
+    why = fill_path_texts(name, for_this_file);
+    return why == nullptr ? &for_this_file : nullptr;
+}
+
 void plan_file_edit(open_file_edit& edit, const file_place& place, const edit_plan& plan, bool dry_run, bool locked) {
     const char* name = edit.name.c_str();
     if (!locked) {
@@ -68,6 +79,11 @@ void plan_file_edit(open_file_edit& edit, const file_place& place, const edit_pl
     edit.new_date = date_after(plan, edit.block, edit.dated);
     edit.header_changed = header_changes(edit.as_read, edit.block, plan.touched);
     edit.result.changed = edit.header_changed | (edit.new_date == edit.dated ? 0u : changed_file_date);
+    edit.result.before = edit.as_read;
+    edit.result.after = edit.block;
+    edit.result.date_before = edit.dated;
+    edit.result.date_after = edit.new_date;
+    edit.result.cuts = plan.cuts;
 }
 
 bool waits_for_write(const open_file_edit& edit, bool dry_run) {
@@ -110,10 +126,13 @@ void close_file_edit(open_file_edit& edit) {
     edit.fd = -1;
 }
 
-file_result edit_file(const file_place& place, const char* name, const edit_plan& plan, bool dry_run, bool sync) {
+file_result edit_file(const file_place& place, const char* name, const edit_plan& run_plan, bool dry_run, bool sync) {
+    const char* why = nullptr;
+    const edit_plan* plan = plan_for_file(run_plan, name, why);
+    if (plan == nullptr) return file_result{why};
     static open_file_edit edit;
     if (!open_for_edit(place, name, edit)) return edit.result;
-    plan_file_edit(edit, place, plan, dry_run);
+    plan_file_edit(edit, place, *plan, dry_run);
     if (waits_for_write(edit, dry_run)) write_file_edit(edit, sync);
     close_file_edit(edit);
     return edit.result;

@@ -14,11 +14,19 @@
 struct file_result {
     const char* error = nullptr;  // why the file failed; null when it did not
     unsigned changed = 0;         // changed_part bits: what changed, or would
+    // For a file that did not fail: its header and date before the edit
+    // and after it (or as they would be), and the texts cut to fit.
+    pic2_header before{};
+    pic2_header after{};
+    file_time date_before{};
+    file_time date_after{};
+    text_cuts cuts{};
 };
 
-// Edits the file at `place`, shown as `name`, as the plan says; with
-// `dry_run` finds out what would change and writes nothing. A file that
-// needs no change is not written. With `sync` the header and the date are
+// Edits the file at `place`, shown as `name`, as the plan says, the texts
+// made from its path filled in first from `name`; with `dry_run` finds out
+// what would change and writes nothing. A file that needs no change is not
+// written. With `sync` the header and the date are
 // on the disk before it returns.
 file_result edit_file(const file_place& place, const char* name, const edit_plan& plan, bool dry_run, bool sync);
 
@@ -38,6 +46,10 @@ struct open_file_edit {
     file_time new_date;
     unsigned header_changed = 0;
 };
+// The plan for the file shown as `name`: the run's, or a copy with the
+// texts made from its path, which lasts until the next file's. Null, with
+// the reason in `why`, when those texts cannot be made.
+const edit_plan* plan_for_file(const edit_plan& run_plan, const char* name, const char*& why);
 // Opens the file at `place`, shown as `name`; false, with the reason in
 // `edit.result`, when it cannot be opened as a regular file.
 bool open_for_edit(const file_place& place, const char* name, open_file_edit& edit);

@@ -134,6 +134,9 @@ void log_and_edit(const file_place& place, const char* name, const char* why, co
                   const report_style& style, bool sync, run_counts& counts) {
     if (the_log.failed) return;
     static open_file_edit incoming;
+    const char* plan_why = nullptr;
+    const edit_plan* file_plan = why == nullptr ? plan_for_file(plan, name, plan_why) : &plan;
+    if (file_plan == nullptr) why = plan_why;
     if (why != nullptr) {
         incoming.name.assign(name);
         incoming.fd = -1;
@@ -159,7 +162,7 @@ void log_and_edit(const file_place& place, const char* name, const char* why, co
             locked = tried == lock_result::taken;
             if (tried == lock_result::failed) incoming.result = file_result{"cannot be locked", 0};
         }
-        if (incoming.result.error == nullptr) plan_file_edit(incoming, place, plan, style.dry_run, locked);
+        if (incoming.result.error == nullptr) plan_file_edit(incoming, place, *file_plan, style.dry_run, locked);
     }
     std::swap(group[group_size], incoming);
     keep_reason(group[group_size], reasons[group_size]);

@@ -5,6 +5,7 @@
 
 #include "batch/command_line.hpp"
 #include "console/shown_text.hpp"
+#include "set/path_values.hpp"
 #include "platform/host.hpp"
 
 const char set_usage[] =
@@ -19,9 +20,15 @@ const char set_usage[] =
     "  --title TEXT            the title (30 bytes)\n"
     "  --subtitle TEXT         the subtitle (8 bytes)\n"
     "  --number N              the work number, 0 to 65535\n"
-    "  --copy-from FILE        author, subtitle, title, the text lines, work\n"
-    "                          number and time stamp from the Pic2 file FILE;\n"
-    "                          the fields given explicitly win over the copy\n"
+    "  --copy-from FILE        author, subtitle, title, saver and the line ends,\n"
+    "                          work number and time stamp from the Pic2 file\n"
+    "                          FILE; the fields given explicitly win over the copy\n"
+    "  --copy-fields LIST      only these of the copy: a comma list of author,\n"
+    "                          subtitle, title, saver (with the line ends),\n"
+    "                          number, stamp\n"
+    "  --text-encoding utf-8|shift-jis\n"
+    "                          how the texts given are encoded, in any locale\n"
+    "                          (shift-jis: their bytes are stored as they are)\n"
     "  --stamp RULE            the header's time stamp: keep (the default), noon\n"
     "                          (the same date at 12:00:00), file-date (the file's\n"
     "                          date and time), or a date YYYY-MM-DD[THH:MM[:SS]]\n"
@@ -47,9 +54,12 @@ const char set_usage[] =
     "  --                      the names after it are files, even when they\n"
     "                          start with -\n"
     "\n"
-    "Options may come before or after the names. Names are used as given. Texts\n"
-    "in the locale's encoding are stored as Shift-JIS, cut at the end of a whole\n"
-    "character; in the C locale their bytes are stored as they are.\n"
+    "Options may come before or after the names. Names are used as given. In a\n"
+    "text, {name}, {stem} and {dir} stand for the file's name, that name without\n"
+    "its last extension, and the name of the folder holding it; {{ and }} are\n"
+    "braces. Texts in the locale's encoding are stored as Shift-JIS, cut at the\n"
+    "end of a whole character (with a warning); in the C locale a text past\n"
+    "ASCII needs --text-encoding.\n"
     "Exit status: 0 when every file was edited (or would be), 2 when any file\n"
     "failed or was left alone by --undo, 1 for a usage error, which touches no\n"
     "file.\n";
@@ -65,6 +75,8 @@ struct option_id {
         subtitle,
         number,
         copy_from,
+        copy_fields,
+        text_encoding,
         stamp,
         file_date,
         undo_log,
@@ -83,6 +95,8 @@ const option_entry option_table[] = {
     {"--subtitle", option_id::subtitle, true},
     {"--number", option_id::number, true},
     {"--copy-from", option_id::copy_from, true},
+    {"--copy-fields", option_id::copy_fields, true},
+    {"--text-encoding", option_id::text_encoding, true},
     {"--stamp", option_id::stamp, true},
     {"--file-date", option_id::file_date, true},
     {"--undo-log", option_id::undo_log, true},
@@ -155,6 +169,40 @@ bool parse_wait(std::string_view text, long& seconds) {
     return true;
 }
 
+// A text that may take parts of each file's path: its braces are checked
+// before any file is opened.
+bool take_text(const char* option, std::string_view value, std::string& text, set_options& o) {
+    std::string why;
+    if (!check_path_template(value, why)) {
+        o.problem = std::string("tvsl-set: ") + option + " " + shown(value) + ": " + shown(why);
+        return false;
+    }
+    text.assign(value);
+    return true;
+}
+
+bool take_text_encoding(std::string_view value, set_options& o) {
+    if (value == "utf-8") {
+        o.encoding = text_encoding::utf8;
+        return true;
+    }
+    if (value == "shift-jis") {
+        o.encoding = text_encoding::shift_jis;
+        return true;
+    }
+    o.problem = "tvsl-set: --text-encoding takes utf-8 or shift-jis, not " + shown(value);
+    return false;
+}
+
+bool take_copy_fields(std::string_view value, set_options& o) {
+    std::string bad;
+    o.copy_fields_given = true;
+    if (parse_copy_fields(value, o.copy_fields, bad)) return true;
+    o.problem = "tvsl-set: --copy-fields takes a comma list of author, subtitle, title, saver, number and stamp, not " +
+                (bad.empty() ? std::string("an empty name") : shown(bad));
+    return false;
+}
+
 // Applies one option's value; false with `problem` set when it is refused.
 bool take_value(const option_entry& entry, std::string_view value, set_options& o) {
     switch (entry.id) {
@@ -164,16 +212,15 @@ bool take_value(const option_entry& entry, std::string_view value, set_options& 
             return o.set_aspect;
         case option_id::author:
             o.author = author_source::text;
-            o.author_text.assign(value);
-            return true;
+            return take_text("--author", value, o.author_text, o);
         case option_id::title:
             o.set_title = true;
-            o.title.assign(value);
-            return true;
+            return take_text("--title", value, o.title, o);
         case option_id::subtitle:
             o.set_subtitle = true;
-            o.subtitle.assign(value);
-            return true;
+            return take_text("--subtitle", value, o.subtitle, o);
+        case option_id::copy_fields: return take_copy_fields(value, o);
+        case option_id::text_encoding: return take_text_encoding(value, o);
         case option_id::number:
             o.set_number = parse_number(value, o.number);
             if (!o.set_number) o.problem = "tvsl-set: --number takes a whole number from 0 to 65535, not " + shown(value);
@@ -313,6 +360,9 @@ set_options parse_set_options(int argc, char** argv) {
         return o;
     }
     if (o.action != set_action::edit) return o;
+    if (o.copy_fields_given && !o.copy) {
+        return usage_error(o, "tvsl-set: --copy-fields says what --copy-from takes; give --copy-from too");
+    }
     if (!any_file) return usage_error(o, "tvsl-set: no file named (usage: tvsl-set [OPTION]... FILE...)");
     if (!asks_for_a_change(o)) {
         return usage_error(o, "tvsl-set: nothing to change (give a field, --stamp, or --file-date stamp)");

@@ -7,6 +7,8 @@
 
 #include "batch/command_line.hpp"
 #include "platform/host.hpp"
+#include "set/copy_fields.hpp"
+#include "set/text_encoding.hpp"
 #include "timestamp/stamp_date.hpp"
 
 enum class set_action { edit, undo, help, version, usage_error };
@@ -30,7 +32,8 @@ enum class author_source { unchanged, text, environment };
 // A batch waits this long for a file another program holds, then goes on.
 constexpr long default_wait_seconds = 10;
 
-// The options as given; texts still in the host's encoding.
+// The options as given; texts still as given, templates of a path
+// checked but not yet filled in.
 struct set_options {
     set_action action = set_action::edit;
     std::string problem;  // for a usage error: the one line that says why
@@ -56,6 +59,9 @@ struct set_options {
     std::uint16_t number = 0;
     bool copy = false;
     std::string copy_from;
+    unsigned copy_fields = all_copy_fields;  // copy_field bits
+    bool copy_fields_given = false;
+    text_encoding encoding = text_encoding::locale;  // of the texts given
     stamp_choice stamp = stamp_choice::keep;
     std::uint32_t fixed_stamp = 0;  // for stamp_choice::fixed
     file_date_choice file_date = file_date_choice::from_stamp;

@@ -104,6 +104,29 @@ TEST(set_options, a_usage_error_is_one_line_that_says_why) {
         {{"f"}, "tvsl-set: nothing to change (give a field, --stamp, or --file-date stamp)"},
         {{"f", "--stamp", "keep", "--file-date", "keep", "--dry-run", "--json", "-r"},
          "tvsl-set: nothing to change (give a field, --stamp, or --file-date stamp)"},
+        // Braces in a text: a part of the path, or doubled.
+        {{"--title", "{dirs}", "f"},
+         "tvsl-set: --title {dirs}: {dirs} is none of {name}, {stem} and {dir} (write {{ for a brace)"},
+        {{"--author={}", "f"}, "tvsl-set: --author {}: {} is none of {name}, {stem} and {dir} (write {{ for a brace)"},
+        {{"--subtitle", "{name", "f"}, "tvsl-set: --subtitle {name: a { without its } (write {{ for a brace)"},
+        {{"--title", "a}b", "f"}, "tvsl-set: --title a}b: a } without its { (write }} for a brace)"},
+        {{"--title", "{{x}", "f"}, "tvsl-set: --title {{x}: a } without its { (write }} for a brace)"},
+        {{"--title", "{NAME}", "f"},
+         "tvsl-set: --title {NAME}: {NAME} is none of {name}, {stem} and {dir} (write {{ for a brace)"},
+        {{"--copy-fields", "title", "f"}, "tvsl-set: --copy-fields says what --copy-from takes; give --copy-from too"},
+        {{"--copy-from", "S", "--copy-fields", "title,number,titel", "f"},
+         "tvsl-set: --copy-fields takes a comma list of author, subtitle, title, saver, number and stamp, not titel"},
+        {{"--copy-from", "S", "--copy-fields", "title,,stamp", "f"},
+         "tvsl-set: --copy-fields takes a comma list of author, subtitle, title, saver, number and stamp, not an "
+         "empty name"},
+        {{"--copy-from", "S", "--copy-fields=", "f"},
+         "tvsl-set: --copy-fields takes a comma list of author, subtitle, title, saver, number and stamp, not an "
+         "empty name"},
+        {{"--copy-from", "S", "--copy-fields", "Title", "f"},
+         "tvsl-set: --copy-fields takes a comma list of author, subtitle, title, saver, number and stamp, not Title"},
+        {{"--text-encoding", "utf8", "--title", "x", "f"}, "tvsl-set: --text-encoding takes utf-8 or shift-jis, not utf8"},
+        {{"--text-encoding", "sjis", "--title", "x", "f"},
+         "tvsl-set: --text-encoding takes utf-8 or shift-jis, not sjis"},
         // A bad option wins over --help.
         {{"--help", "--bad"}, "tvsl-set: unknown option --bad (tvsl-set --help lists them)"},
     };
@@ -112,6 +135,33 @@ TEST(set_options, a_usage_error_is_one_line_that_says_why) {
         EXPECT_EQ(o.action, set_action::usage_error) << c.problem;
         EXPECT_EQ(o.problem, c.problem);
     }
+}
+
+TEST(set_options, copy_fields_and_the_text_encoding) {
+    struct fields_case {
+        std::string list;
+        unsigned fields;
+    };
+    const std::vector<fields_case> cases = {
+        {"author", copy_author},
+        {"subtitle,title", copy_subtitle | copy_title},
+        {"saver", copy_saver},
+        {"number,stamp,number", copy_number | copy_stamp},
+        {"stamp,number,saver,title,subtitle,author", all_copy_fields},
+    };
+    for (const fields_case& c : cases) {
+        const parsed p = parse({"--copy-from", "S", "--copy-fields", c.list, "f"});
+        ASSERT_EQ(p.options.action, set_action::edit) << p.options.problem;
+        EXPECT_EQ(p.options.copy_fields, c.fields) << c.list;
+    }
+    EXPECT_EQ(parse({"--copy-from", "S", "f"}).options.copy_fields, all_copy_fields);
+    EXPECT_EQ(parse({"--title", "x", "f"}).options.encoding, text_encoding::locale);
+    EXPECT_EQ(parse({"--text-encoding", "utf-8", "--title", "x", "f"}).options.encoding, text_encoding::utf8);
+    EXPECT_EQ(parse({"--text-encoding=shift-jis", "--title", "x", "f"}).options.encoding, text_encoding::shift_jis);
+    // A text of braces alone is a text, and no file name.
+    const parsed braces = parse({"--title", "{{}}", "f"});
+    ASSERT_EQ(braces.options.action, set_action::edit) << braces.options.problem;
+    EXPECT_EQ(braces.files, std::vector<std::string>{"f"});
 }
 
 TEST(set_options, help_and_version_need_no_file_and_the_first_one_counts) {

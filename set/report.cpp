@@ -2,6 +2,7 @@
 
 #include "batch/output.hpp"
 #include "console/shown_text.hpp"
+#include "set/change_report.hpp"
 #include "platform/host.hpp"
 
 namespace {
@@ -40,22 +41,29 @@ void print_json_record(const report_style& style, const char* name, const file_r
     } else {
         text.append(", \"changed\": [");
         append_changes(result.changed, ", ", "\"", text);
-        text.append("]}");
+        text.push_back(']');
+        append_json_changes(result, text);
+        text.push_back('}');
     }
     host_console_utf8(text.data(), text.size());
 }
 
-void print_dry_run_line(const char* name, unsigned changed) {
-    text.clear();
-    append_shown_text(name, host_console_character, text);
-    if (changed == 0) {
+// "NAME: would change title, aspect", then a line for each of them with
+// its value before and after.
+void print_dry_run_lines(const char* name, const file_result& result) {
+    static std::string shown_name;
+    shown_name.clear();
+    append_shown_text(name, host_console_character, shown_name);
+    text = shown_name;
+    if (result.changed == 0) {
         text.append(": nothing would change\n");
     } else {
         text.append(": would change ");
-        append_changes(changed, ", ", "", text);
+        append_changes(result.changed, ", ", "", text);
         text.push_back('\n');
     }
     host_console_raw(text.data(), text.size());
+    print_change_lines(shown_name, result);
 }
 
 // The line of end_interrupted_report, without its line end.
@@ -81,15 +89,14 @@ void report_file(const report_style& style, const char* name, const file_result&
     if (result.error != nullptr) {
         ++counts.failed;
         report_error("tvsl-set", name, result.error);
-    } else if (result.changed == 0) {
-        ++counts.unchanged;
     } else {
-        ++counts.edited;
+        report_cuts(name, result.cuts);
+        ++(result.changed == 0 ? counts.unchanged : counts.edited);
     }
     if (style.json) {
         print_json_record(style, name, result);
     } else if (style.dry_run && result.error == nullptr) {
-        print_dry_run_line(name, result.changed);
+        print_dry_run_lines(name, result);
     }
 }
 

@@ -1,7 +1,8 @@
 // What tvsl-set prints: plain English, no colours. A failing file gets one
-// line on standard error; standard output gets, without --json, one line a
-// file with --dry-run and a closing count, and with --json one UTF-8 JSON
-// array, a record per file.
+// line on standard error, and so does each text cut to fit; standard
+// output gets, without --json, with --dry-run a line a file and one for
+// each part that would change, and a closing count, and with --json one
+// UTF-8 JSON array, a record per file with its changes before and after.
 #pragma once
 
 #include <string>

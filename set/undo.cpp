@@ -110,6 +110,10 @@ file_result undo_file(const undo_record& record, const set_options& options) {
     edit.header_changed = edit.as_read == record.before ? 0 : ~0u;
     edit.result.changed = header_changes(edit.as_read, record.before, every_header_part) |
                           (edit.dated == record.date_before ? 0u : changed_file_date);
+    edit.result.before = edit.as_read;
+    edit.result.after = edit.block;
+    edit.result.date_before = edit.dated;
+    edit.result.date_after = edit.new_date;
     if (!dry_run && (edit.header_changed != 0 || edit.result.changed != 0)) write_file_edit(edit, options.sync);
     close_file_edit(edit);
     return edit.result;

@@ -294,6 +294,7 @@ struct set_row {
     int status;       // -1: not a failure, the run ends with 0 (its edit may differ)
     std::string err;  // the one line on standard error
     file_state state;  // of the file the call concerns; every file when the status is 1
+    std::string about = "";  // the file a call concerns when the call's name does not say
 };
 
 struct set_run {
@@ -352,6 +353,13 @@ const std::string no_shift_jis = ": the text has a character that Shift-JIS lack
 // A failed conversion stands for a title without a Shift-JIS form.
 const set_row title_conversion = {"convert", 1, "tvsl-set: --title" + no_shift_jis, file_state::untouched};
 
+// A text made from a file's path that has no Shift-JIS form fails that
+// file alone.
+set_row path_conversion(const std::string& name) {
+    return {"convert", 2, "tvsl-set: " + name + ": its path" + no_shift_jis.substr(std::string(": the text").size()),
+            file_state::untouched, name};
+}
+
 // A file that another program holds locked is waited for after a line
 // that says so; from then on that line is on standard error too.
 set_run waiting_run() {
@@ -393,6 +401,20 @@ std::vector<set_run> set_runs() {
                   {"convert", 1, "tvsl-set: PIC_USER" + no_shift_jis, file_state::untouched}, signals_caught},
                  edit_calls("A.P2"), edit_calls("B.P2")})},
         waiting_run(),
+        // {dir} of a name given without a folder: the current folder's,
+        // asked for that file alone.
+        {"texts from the path",
+         {"--title", "{dir}", "--subtitle", "{stem}", "A.P2", "top/sub/B.P2"},
+         joined({{title_conversion,
+                  {"convert", 1, "tvsl-set: --subtitle" + no_shift_jis, file_state::untouched},
+                  signals_caught,
+                  {"current_folder", 2, "tvsl-set: A.P2: the current folder's name, for {dir}, cannot be told\n",
+                   file_state::untouched, "A.P2"},
+                  path_conversion("A.P2"), path_conversion("A.P2")},
+                 edit_calls("A.P2"),
+                 {path_conversion("top/sub/B.P2"), path_conversion("top/sub/B.P2")},
+                 edit_calls("top/sub/B.P2")}),
+         {"A.P2", "top/sub/B.P2"}},
         // A directory that cannot be opened or listed is one failure, and
         // the walk goes on beside it; one only walked loses nothing when
         // its close fails.
@@ -468,7 +490,7 @@ TEST(fault_injection, every_host_call_of_tvsl_set_fails_as_that_file_alone) {
             if (row.status < 0) continue;
             const bool json = run.args[0] == "--json";
             // The file or the directory the failing call was about.
-            const std::string object = row.call.substr(row.call.find(' ') + 1);
+            const std::string object = !row.about.empty() ? row.about : row.call.substr(row.call.find(' ') + 1);
             for (const std::string& name : run.targets) {
                 const bool concerned = row.status == 1 || object == name || name.starts_with(object + "/");
                 const file_state state = concerned ? row.state : file_state::all_done;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "tests/support.hpp"
@@ -38,6 +39,13 @@ std::ostream& operator<<(std::ostream& os, const file_image& f) {
 // The date tvsl gives a file for a stamp of 1980 or later: the stamp, its
 // seconds rounded down to even as DOS keeps them.
 std::int64_t date_of(std::uint32_t stamp) { return stamp - stamp % 2; }
+
+// The hex of `count` blanks, as a field's padding shows in JSON.
+std::string hex_blanks(std::size_t count) {
+    std::string hex;
+    for (std::size_t i = 0; i < count; ++i) hex += "20";
+    return hex;
+}
 
 bytes padded(const bytes& text, std::size_t width) { return (text + std::string(width, ' ')).substr(0, width); }
 
@@ -134,6 +142,7 @@ struct edit_case {
     // stamp, or `keep_date`.
     std::function<bytes(const bytes&, const start_file&)> edit;
     bool keep_date = false;
+    std::string warning = "";  // for each file on standard error, after "tvsl-set: NAME: "
 };
 
 TEST_F(set_test, every_edit_on_several_files_at_once_changes_exactly_its_bytes) {
@@ -171,13 +180,17 @@ TEST_F(set_test, every_edit_on_several_files_at_once_changes_exactly_its_bytes) 
         {"author cut at 18 bytes",
          {"--author", "An author with a long name"},
          {},
-         [](bytes f, auto&) { return with_author(f, "An author with a l"); }},
+         [](bytes f, auto&) { return with_author(f, "An author with a l"); },
+         false,
+         "author cut to 18 bytes"},
         {"title", {"--title", "A new title"}, {}, [](bytes f, auto&) { return with_title(f, "A new title"); }},
         {"title blanked", {"--title="}, {}, [](bytes f, auto&) { return with_title(f, ""); }},
         {"subtitle cut at 8 bytes",
          {"--subtitle", "subtitles"},
          {},
-         [](bytes f, auto&) { return with_subtitle(f, "subtitle"); }},
+         [](bytes f, auto&) { return with_subtitle(f, "subtitle"); },
+         false,
+         "subtitle cut to 8 bytes"},
         {"work number 0", {"--number", "0"}, {}, [](bytes f, auto&) { return with_u16(f, 100, 0); }},
         {"work number 65535", {"--number", "65535"}, {}, [](bytes f, auto&) { return with_u16(f, 100, 65535); }},
         {"author from PIC_USER",
@@ -226,13 +239,17 @@ TEST_F(set_test, every_edit_on_several_files_at_once_changes_exactly_its_bytes) 
         {"a Japanese title cut at a whole character",
          {"--title", long_japanese},
          {"LC_ALL=C.UTF-8"},
-         [cut_japanese](bytes f, auto&) { return with_field(f, 32, cut_japanese); }},
+         [cut_japanese](bytes f, auto&) { return with_field(f, 32, cut_japanese); },
+         false,
+         "title cut to 29 bytes"},
         {"a Japanese subtitle in a Japanese locale that is not installed",
          {"--subtitle", "サブタイトル"},
          {"LC_ALL", "LANG=ja_JP.UTF-8"},
-         [](bytes f, auto&) { return with_subtitle(f, cp932("サブタイ")); }},
-        {"bytes as they are in the C locale",
-         {"--title", sjis_raw + "\xff\x80"},
+         [](bytes f, auto&) { return with_subtitle(f, cp932("サブタイ")); },
+         false,
+         "subtitle cut to 8 bytes"},
+        {"bytes as they are with --text-encoding shift-jis in the C locale",
+         {"--title", sjis_raw + "\xff\x80", "--text-encoding", "shift-jis"},
          {"LC_ALL=C"},
          [sjis_raw](bytes f, auto&) { return with_title(f, sjis_raw + "\xff\x80"); }},
         {"every field at once",
@@ -253,7 +270,11 @@ TEST_F(set_test, every_edit_on_several_files_at_once_changes_exactly_its_bytes) 
             args.push_back(s.name);
         }
         const run_result r = set(args, c.env);
-        EXPECT_EQ(r.err, "") << c.label;
+        std::string warnings;
+        for (const start_file& s : start_files()) {
+            if (!c.warning.empty()) warnings += "tvsl-set: " + s.name + ": " + c.warning + "\n";
+        }
+        EXPECT_EQ(r.err, warnings) << c.label;
         EXPECT_EQ(r.out, "tvsl-set: 3 files edited\n") << c.label;
         EXPECT_EQ(r.status, 0) << c.label;
         for (const start_file& s : start_files()) {
@@ -449,7 +470,7 @@ TEST_F(set_test, help_and_version) {
     EXPECT_EQ(help.err, "");
     EXPECT_TRUE(help.out.starts_with("Usage: tvsl-set [OPTION]... FILE...\n")) << help.out;
     for (const char* option : {"--aspect", "--author", "--author-from-env", "--title", "--subtitle", "--number",
-                               "--copy-from", "--stamp", "--file-date", "--undo-log", "--undo", "--sync", "--dry-run", "--json",
+                               "--copy-from", "--copy-fields", "--text-encoding", "--stamp", "--file-date", "--undo-log", "--undo", "--sync", "--dry-run", "--json",
                                "-r, --recursive",
                                "--help", "--version"}) {
         EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
@@ -471,8 +492,12 @@ TEST_F(set_test, a_dry_run_says_what_would_change_and_writes_nothing) {
     const run_result dry = set(dry_args);
     EXPECT_EQ(dry.out,
               "a.P2: would change title, aspect, file_date\n"
+              "a.P2: title \"a title\" -> \"T\"\n"
+              "a.P2: aspect 0:0 -> 4:3\n"
+              "a.P2: file_date 2001-09-09 10:46:40 +09:00 -> 1996-03-03 23:20:34 +09:00\n"
               "b.P2: nothing would change\n"
               "c.P2: would change aspect\n"
+              "c.P2: aspect 0:0 -> 4:3\n"
               "tvsl-set: would edit 2 files, 1 unchanged, 1 failed\n");
     EXPECT_EQ(dry.err, "tvsl-set: missing.P2: no such file\n");
     EXPECT_EQ(dry.status, 2);
@@ -500,12 +525,22 @@ TEST_F(set_test, json_holds_a_record_a_file_and_parses) {
     args.insert(args.end(), names.begin(), names.end());
     std::vector<std::string> dry_args = args;
     dry_args.insert(dry_args.begin(), "--dry-run");
+    // Each changed field before and after, keyed as tvsl-info keys them.
+    const std::string stamp_before = "\"time_stamp\": \"1996-03-03T23:20:34+09:00\", \"time_stamp_value\": 825862834";
+    const std::string stamp_after = "\"time_stamp\": \"1996-03-03T12:00:00+09:00\", \"time_stamp_value\": 825822000";
+    const std::string title_stamp_date =
+        "before={\"title\": \"a title\", \"title_hex\": \"61207469746c65" + hex_blanks(23) + "\", " +
+        stamp_before + ", \"file_date\": \"2001-09-09T10:46:40+09:00\"}\n" +
+        "after={\"title\": \"T\", \"title_hex\": \"54" + hex_blanks(29) + "\", " + stamp_after +
+        ", \"file_date\": \"1996-03-03T12:00:00+09:00\"}\ncut=[]\n";
+    const std::string stamp_only = "before={" + stamp_before + "}\nafter={" + stamp_after + "}\ncut=[]\n";
 
     const run_result dry = set(dry_args);
     EXPECT_EQ(parsed_json(dry.out),
-              "file=\"a.P2\"\ndry_run=true\nchanged=[\"title\", \"time_stamp\", \"file_date\"]\n"
-              "file=\"絵.P2\"\ndry_run=true\nchanged=[\"time_stamp\"]\n"
-              "file=\"ctl\\u0001.P2\"\ndry_run=true\nchanged=[\"title\", \"time_stamp\", \"file_date\"]\n"
+              "file=\"a.P2\"\ndry_run=true\nchanged=[\"title\", \"time_stamp\", \"file_date\"]\n" + title_stamp_date +
+              "file=\"絵.P2\"\ndry_run=true\nchanged=[\"time_stamp\"]\n" + stamp_only +
+              "file=\"ctl\\u0001.P2\"\ndry_run=true\nchanged=[\"title\", \"time_stamp\", \"file_date\"]\n" +
+              title_stamp_date +
               "file=\"text.P2\"\ndry_run=true\nerror=\"not a Pic2 file\"\n"
               "file=\"missing\"\ndry_run=true\nerror=\"no such file\"\n"
               "file=\"bad\uFFFD.P2\"\nfile_hex=\"626164ff2e5032\"\ndry_run=true\nerror=\"no such file\"\n");
@@ -514,9 +549,9 @@ TEST_F(set_test, json_holds_a_record_a_file_and_parses) {
 
     const run_result r = set(args, {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(parsed_json(r.out),
-              "file=\"a.P2\"\nchanged=[\"title\", \"time_stamp\", \"file_date\"]\n"
-              "file=\"絵.P2\"\nchanged=[\"time_stamp\"]\n"
-              "file=\"ctl\\u0001.P2\"\nchanged=[\"title\", \"time_stamp\", \"file_date\"]\n"
+              "file=\"a.P2\"\nchanged=[\"title\", \"time_stamp\", \"file_date\"]\n" + title_stamp_date +
+              "file=\"絵.P2\"\nchanged=[\"time_stamp\"]\n" + stamp_only +
+              "file=\"ctl\\u0001.P2\"\nchanged=[\"title\", \"time_stamp\", \"file_date\"]\n" + title_stamp_date +
               "file=\"text.P2\"\nerror=\"not a Pic2 file\"\n"
               "file=\"missing\"\nerror=\"no such file\"\n"
               "file=\"bad\uFFFD.P2\"\nfile_hex=\"626164ff2e5032\"\nerror=\"no such file\"\n");
@@ -586,7 +621,9 @@ TEST_F(set_test, a_walk_edits_the_pic2_files_of_a_tree_and_leaves_everything_els
     const run_result json = run(options);
     EXPECT_EQ(parsed_json(json.out),
               "file=\"top/sub/C.P2\"\ndry_run=true\nchanged=[\"work_number\"]\n"
-              "file=\"top/sub/deeper/D.p2\"\ndry_run=true\nchanged=[\"work_number\"]\n");
+              "before={\"work_number\": 7}\nafter={\"work_number\": 5}\ncut=[]\n"
+              "file=\"top/sub/deeper/D.p2\"\ndry_run=true\nchanged=[\"work_number\"]\n"
+              "before={\"work_number\": 7}\nafter={\"work_number\": 5}\ncut=[]\n");
     EXPECT_EQ(json.status, 0);
 }
 
@@ -757,7 +794,15 @@ TEST_F(set_test, a_signal_ends_the_run_between_two_files_with_its_report_whole) 
                 EXPECT_EQ(read(name), file) << name;
             }
         }
-        EXPECT_EQ(parsed_json(r.out), edited_names) << signal_number;
+        // Each record's values before and after are tested on their own;
+        // here only which records there are.
+        std::string record_names;
+        std::istringstream parsed(parsed_json(r.out));
+        for (std::string key_value; std::getline(parsed, key_value);) {
+            if (!key_value.starts_with("before=") && !key_value.starts_with("after=") && !key_value.starts_with("cut="))
+                record_names += key_value + "\n";
+        }
+        EXPECT_EQ(record_names, edited_names) << signal_number;
         EXPECT_GT(records, 0u);
         EXPECT_LT(records, names.size());
         EXPECT_EQ(r.err, "tvsl-set: interrupted: " + std::to_string(records) +

@@ -157,9 +157,9 @@ TEST_F(undo_test, a_logged_batch_taken_back_is_every_header_and_date_as_before) 
     // Again: nothing is left to take back.
     const run_result again = set({"--undo", "undo.log", "--json"});
     EXPECT_EQ(again.out,
-              "[\n{\"file\": \"bad\uFFFD.P2\", \"file_hex\": \"626164ff2e5032\", \"changed\": []},\n"
-              "{\"file\": \"big.P2\", \"changed\": []},\n{\"file\": \"two.p2\", \"changed\": []},\n"
-              "{\"file\": \"ONE.P2\", \"changed\": []}\n]\n")
+              "[\n{\"file\": \"bad\uFFFD.P2\", \"file_hex\": \"626164ff2e5032\", \"changed\": [], \"before\": {}, \"after\": {}, \"cut\": []},\n"
+              "{\"file\": \"big.P2\", \"changed\": [], \"before\": {}, \"after\": {}, \"cut\": []},\n{\"file\": \"two.p2\", \"changed\": [], \"before\": {}, \"after\": {}, \"cut\": []},\n"
+              "{\"file\": \"ONE.P2\", \"changed\": [], \"before\": {}, \"after\": {}, \"cut\": []}\n]\n")
         << again.out;
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(images(names), before);
@@ -226,14 +226,20 @@ TEST_F(undo_test, a_dry_run_of_an_undo_says_what_would_go_back_and_writes_nothin
     const std::map<std::string, file_image> edited = images({"b.P2"});
     const bytes log = read("undo.log");
     const run_result dry = set({"--undo", "undo.log", "--dry-run"});
-    EXPECT_EQ(dry.out, "b.P2: would change aspect, file_date\ntvsl-set: would undo 1 file, 1 failed\n");
+    EXPECT_EQ(dry.out,
+              "b.P2: would change aspect, file_date\n"
+              "b.P2: aspect 4:3 -> 0:0\n"
+              "b.P2: file_date 2004-11-09 20:33:20 +09:00 -> 2001-09-09 10:46:40 +09:00\n"
+              "tvsl-set: would undo 1 file, 1 failed\n");
     EXPECT_EQ(dry.err, "tvsl-set: a.P2: no such file\n");
     EXPECT_EQ(dry.status, 2);
     EXPECT_EQ(images({"b.P2"}), edited);
     EXPECT_EQ(read("undo.log"), log);
     const run_result json = set({"--undo", "undo.log", "--dry-run", "--json"});
     EXPECT_EQ(json.out,
-              "[\n{\"file\": \"b.P2\", \"dry_run\": true, \"changed\": [\"aspect\", \"file_date\"]},\n"
+              "[\n{\"file\": \"b.P2\", \"dry_run\": true, \"changed\": [\"aspect\", \"file_date\"], "
+              "\"before\": {\"aspect_x\": 4, \"aspect_y\": 3, \"file_date\": \"2004-11-09T20:33:20+09:00\"}, "
+              "\"after\": {\"aspect_x\": 0, \"aspect_y\": 0, \"file_date\": \"2001-09-09T10:46:40+09:00\"}, \"cut\": []},\n"
               "{\"file\": \"a.P2\", \"dry_run\": true, \"error\": \"no such file\"}\n]\n");
     EXPECT_EQ(images({"b.P2"}), edited);
 }

@@ -414,6 +414,15 @@ const char* host_getenv(const char* name) {
     return it == the_world.env.end() ? nullptr : it->second.c_str();
 }
 
+bool host_locale_names_no_encoding() { return the_world.c_locale; }
+
+bool host_current_folder(std::string& path) {
+    path.clear();
+    if (fake_host::call("current_folder")) return false;
+    path = the_world.current_folder;
+    return true;
+}
+
 // A failed conversion stands for text without a Shift-JIS form.
 bool host_text_to_cp932(const std::string& host_text, std::string& cp932) {
     if (fake_host::call("convert")) return false;

@@ -47,6 +47,10 @@ struct world {
     std::vector<std::size_t> failing_write_keeps;
     // The bound of each wait for a lock, in turn (host_wait_forever: none).
     std::vector<long> lock_waits;
+    // The current folder's full path, as the system tells it.
+    std::string current_folder = "/home/tester/pictures";
+    // The C locale, which names no encoding.
+    bool c_locale = false;
     // The host call, by its place in the log, during which a signal that
     // ends a batch comes (SIGINT); -1 for none. The call itself goes as it
     // would.

@@ -233,6 +233,18 @@ walk_outside_file_case() {
   case_done "tvsl-set $label"
 }
 walk_outside_file_case
+# Texts from each file's path, a copy of some fields, the encoding of the
+# texts given: in the C locale --text-encoding utf-8 converts as Windows,
+# whose command line is characters, always does.
+set_case label="texts from the path over a tree, a title cut to 30 bytes" setup=path_texts_tree locale=utf8 \
+  args="-r tree --title '{dir}' --subtitle '{stem}' --author '{{{name}}}'" separators=either
+set_case label="--copy-fields title,saver" setup=pic_and_source args="--copy-from SRC.P2 --copy-fields title,saver PIC.P2"
+# In the C locale the texts before and after go out as their Shift-JIS
+# bytes, as Windows writes them into a pipe.
+set_case label="a dry run's Japanese title before and after" \
+  args="--text-encoding utf-8 --dry-run --title 夕焼けの海 PIC.P2"
+set_case label="--text-encoding utf-8 in the C locale" args="--text-encoding utf-8 --author 山田太郎 PIC.P2"
+set_case label="a brace that is no part of a path" args="--title '{folder}' PIC.P2"
 set_case label="a usage error touches nothing" args="PIC.P2 --aspect 3:2"
 set_case label="an unknown option that holds an escape sequence" args=$'\'--\e[6n\' PIC.P2'
 set_case label="a text Shift-JIS lacks is a usage error" locale=utf8 args="--title 😀 PIC.P2"

@@ -65,6 +65,12 @@ tree_with_file_link() {
   tree_with_folder_link
   ln -s ../../outside/far.P2 tree/sub/far.P2
 }
+# A tree for texts from the path: a Japanese folder, and a folder name of
+# 36 bytes, more than the title holds.
+path_texts_tree() {
+  mkdir -p tree/夕焼け tree/a-folder-name-of-thirty-six-bytes-x
+  pic tree/夕焼け/sea.P2; pic tree/a-folder-name-of-thirty-six-bytes-x/B.P2; pic tree/top.P2
+}
 # Files for tvsl-set to fail on beside a good one: not Pic2, a directory,
 # a header cut short, a date before 1980.
 set_mixed() {
