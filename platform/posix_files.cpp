@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/host_durable.hpp"
 #include "platform/host.hpp"
 #include "platform/posix_encoding.hpp"
 
@@ -21,12 +22,13 @@ namespace {
 // The device and inode that the kind check of each open found, so that
 // comparing two descriptors asks the system nothing more. A descriptor's
 // file never changes while it is open; one not found here is asked for.
+// Room for the files a logged batch holds open at once, and a few more.
 struct known_file {
     int fd = -1;
     dev_t device = 0;
     ino_t inode = 0;
 };
-known_file known_files[4];
+known_file known_files[72];
 
 void remember(int fd, const struct stat& st) {
     for (known_file& k : known_files) {
@@ -171,6 +173,14 @@ bool host_same_file(int fd_a, int fd_b) {
     ino_t inode_a = 0, inode_b = 0;
     return identity_of(fd_a, device_a, inode_a) && identity_of(fd_b, device_b, inode_b) && device_a == device_b &&
            inode_a == inode_b;
+}
+
+bool host_file_identity(int fd, file_identity& identity) {
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (!identity_of(fd, device, inode)) return false;
+    identity = file_identity{static_cast<std::uint64_t>(device), static_cast<std::uint64_t>(inode)};
+    return true;
 }
 
 // flock, not fcntl: a record lock would go with the first close of any

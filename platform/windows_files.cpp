@@ -6,17 +6,21 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_durable.hpp"
 #include "platform/host.hpp"
 #include "platform/windows_encoding.hpp"
+#include "platform/windows_handles.hpp"
 
 namespace {
 
-// A run holds few files at once; a descriptor is a place in this table.
-HANDLE open_handles[16] = {};
+// A run holds few files at once: a logged batch up to 64, its log, a copy
+// source, and a folder for each level a walk is down; a descriptor is a
+// place in this table.
+HANDLE open_handles[256] = {};
 // The lock each descriptor holds: Windows refuses a second lock on a range
 // that the same handle has locked, so asking again is answered here.
 enum class held_lock { none, shared, exclusive };
-held_lock held_locks[16] = {};
+held_lock held_locks[256] = {};
 
 int keep_handle(HANDLE handle) {
     if (handle == INVALID_HANDLE_VALUE) return -1;
@@ -335,6 +339,18 @@ bool host_same_file(int fd_a, int fd_b) {
     return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
            a.nFileIndexLow == b.nFileIndexLow;
 }
+
+bool host_file_identity(int fd, file_identity& identity) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle_of(fd), &info)) return false;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.inode = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    return true;
+}
+
+HANDLE windows_handle_of(int fd) { return handle_of(fd); }
+
+int windows_keep_handle(HANDLE handle) { return keep_handle(handle); }
 
 lock_result host_try_lock(int fd, lock_kind kind) {
     const HANDLE handle = handle_of(fd);

@@ -10,13 +10,6 @@
 
 namespace {
 
-// What the edit of a file open for update came to: its result, and whether
-// anything reached the file, which decides what a failed close means.
-struct edit_outcome {
-    file_result result;
-    bool written = false;  // the header, or part of it, went to the file
-};
-
 // The file's date after the edit: from the header's stamp as tvsl sets it,
 // or the date it had.
 file_time date_after(const edit_plan& plan, const pic2_header& block, const file_time& dated) {
@@ -24,13 +17,7 @@ file_time date_after(const edit_plan& plan, const pic2_header& block, const file
     return file_time{mtime_set_from_stamp(get_u32(block, header_offset::time_stamp)), 0};
 }
 
-// The outcome of an edit that failed for `why`.
-edit_outcome edit_failure(const char* why, bool written = false) {
-    edit_outcome edit;
-    edit.result.error = why;
-    edit.written = written;
-    return edit;
-}
+void fail(open_file_edit& edit, const char* why) { edit.result = file_result{why, 0}; }
 
 // After a header write that stopped part way: the old header goes back at
 // once, and the reason says whether the file is left half new.
@@ -43,75 +30,110 @@ const char* write_failure_text(int fd, const pic2_header& old, const pic2_header
     return why.c_str();
 }
 
-// The steps from the lock to the date, on a file open for reading and
-// writing; the lock goes with the descriptor's close.
-edit_outcome edit_open_file(int fd, const file_place& place, const char* name, const edit_plan& plan, bool dry_run) {
-    const lock_result locked = take_lock(fd, dry_run ? lock_kind::shared : lock_kind::exclusive, name, plan.wait_seconds);
-    if (const char* why = lock_failure_text(locked)) return edit_failure(why);
-    pic2_header as_read;
-    const long got = read_header(fd, as_read);
-    if (got < 0) return edit_failure(with_failure_reason("cannot be read"));
-    if (!has_pic2_magic(as_read)) return edit_failure("not a Pic2 file");
-    if (got < static_cast<long>(header_block_size)) return edit_failure("shorter than the 120-byte header");
-    // Under the lock: another run's edit is either all in or not begun, so
-    // the date taken here is the one that goes with the header read.
-    file_time dated;
-    if (!host_date_if_name_leads_to(place, fd, dated)) return edit_failure("the file has changed");
-
-    pic2_header block = as_read;
-    if (!apply_edit_plan(plan, block, dated.seconds)) return edit_failure("its date does not fit in the time stamp");
-    const file_time new_date = date_after(plan, block, dated);
-    edit_outcome edit;
-    const unsigned header_changed = header_changes(as_read, block, plan.touched);
-    edit.result.changed = header_changed | (new_date == dated ? 0u : changed_file_date);
-    edit.result.before = as_read;
-    edit.result.after = block;
-    edit.result.date_before = dated;
-    edit.result.date_after = new_date;
-    edit.result.cuts = plan.cuts;
-    if (dry_run || edit.result.changed == 0) return edit;
-
-    if (header_changed != 0) {
-        // Programs that do not ask for the lock may have written meanwhile.
-        pic2_header now;
-        if (host_read_at_start(fd, now.data(), now.size()) != got || now != as_read) {
-            return edit_failure("the file has changed");
-        }
-        const long written = host_write_at_start(fd, block.data(), block.size());
-        if (written != static_cast<long>(header_block_size)) {
-            return edit_failure(write_failure_text(fd, as_read, block, written), true);
-        }
-        edit.written = true;
-    }
-    // Through the descriptor that wrote: the date can only go to that file.
-    if (!host_set_file_time(fd, new_date)) {
-        return edit_failure(with_failure_reason(edit.written ? "the header is written, but the file's date could not be set"
-                                                             : "the file's date could not be set"),
-                            edit.written);
-    }
-    return edit;
-}
-
 }  // namespace
 
-file_result edit_file(const file_place& place, const char* name, const edit_plan& run_plan, bool dry_run) {
-    // Lives for the run, so that its texts' room is reused file after file.
-    static edit_plan for_this_file;
-    const edit_plan* chosen = &run_plan;
-    if (run_plan.from_path.any()) {
-        for_this_file = run_plan;
-        if (const char* why = fill_path_texts(name, for_this_file)) return file_result{why};
-        chosen = &for_this_file;
+bool open_for_edit(const file_place& place, const char* name, open_file_edit& edit) {
+    // The name's storage is kept from file to file.
+    std::string storage = std::move(edit.name);
+    edit = open_file_edit{};
+    edit.name = std::move(storage);
+    edit.name.assign(name);
+    const look_open opened = host_open_regular_update(place, edit.fd);
+    if (opened != look_open::opened) {
+        edit.fd = -1;
+        fail(edit, open_failure_text(opened));
+        return false;
     }
-    const edit_plan& plan = *chosen;
-    int fd = -1;
-    const look_open opened = host_open_regular_update(place, fd);
-    if (opened != look_open::opened) return file_result{open_failure_text(opened)};
-    const edit_outcome edit = edit_open_file(fd, place, name, plan, dry_run);
+    return true;
+}
+
+// The steps from the lock to the plan, on a file open for reading and
+// writing; the lock goes with the descriptor's close.
+const edit_plan* plan_for_file(const edit_plan& run_plan, const char* name, const char*& why) {
+    // Lives for the run, so that its texts' room is reused file after file;
+    // a file's plan is done with before the next file's is made.
+    static edit_plan for_this_file;
+    why = nullptr;
+    if (!run_plan.from_path.any()) return &run_plan;
+    for_this_file = run_plan;
+    why = fill_path_texts(name, for_this_file);
+    return why == nullptr ? &for_this_file : nullptr;
+}
+
+void plan_file_edit(open_file_edit& edit, const file_place& place, const edit_plan& plan, bool dry_run, bool locked) {
+    const char* name = edit.name.c_str();
+    if (!locked) {
+        const lock_kind kind = dry_run ? lock_kind::shared : lock_kind::exclusive;
+        if (const char* why = lock_failure_text(take_lock(edit.fd, kind, name, plan.wait_seconds))) return fail(edit, why);
+    }
+    edit.got = read_header(edit.fd, edit.as_read);
+    if (edit.got < 0) return fail(edit, with_failure_reason("cannot be read"));
+    if (!has_pic2_magic(edit.as_read)) return fail(edit, "not a Pic2 file");
+    if (edit.got < static_cast<long>(header_block_size)) return fail(edit, "shorter than the 120-byte header");
+    // Under the lock: another run's edit is either all in or not begun, so
+    // the date taken here is the one that goes with the header read.
+    if (!host_date_if_name_leads_to(place, edit.fd, edit.dated)) return fail(edit, "the file has changed");
+
+    edit.block = edit.as_read;
+    if (!apply_edit_plan(plan, edit.block, edit.dated.seconds)) return fail(edit, "its date does not fit in the time stamp");
+    edit.new_date = date_after(plan, edit.block, edit.dated);
+    edit.header_changed = header_changes(edit.as_read, edit.block, plan.touched);
+    edit.result.changed = edit.header_changed | (edit.new_date == edit.dated ? 0u : changed_file_date);
+    edit.result.before = edit.as_read;
+    edit.result.after = edit.block;
+    edit.result.date_before = edit.dated;
+    edit.result.date_after = edit.new_date;
+    edit.result.cuts = plan.cuts;
+}
+
+bool waits_for_write(const open_file_edit& edit, bool dry_run) {
+    return !dry_run && edit.fd >= 0 && edit.result.error == nullptr && edit.result.changed != 0;
+}
+
+void write_file_edit(open_file_edit& edit, bool sync) {
+    const int fd = edit.fd;
+    if (edit.header_changed != 0) {
+        // Programs that do not ask for the lock may have written meanwhile.
+        pic2_header now;
+        if (host_read_at_start(fd, now.data(), now.size()) != edit.got || now != edit.as_read) {
+            return fail(edit, "the file has changed");
+        }
+        const long written = host_write_at_start(fd, edit.block.data(), edit.block.size());
+        if (written != static_cast<long>(header_block_size)) {
+            edit.written = true;
+            return fail(edit, write_failure_text(fd, edit.as_read, edit.block, written));
+        }
+        edit.written = true;
+        // The header on the disk before the date: a power loss never leaves
+        // the new date on the old header.
+        if (sync && !host_flush_data(fd)) return fail(edit, "the header is written, but it could not be flushed to the disk");
+    }
+    // Through the descriptor that wrote: the date can only go to that file.
+    if (!host_set_file_time(fd, edit.new_date)) {
+        return fail(edit, with_failure_reason(edit.written ? "the header is written, but the file's date could not be set"
+                                                           : "the file's date could not be set"));
+    }
+    if (sync && !host_flush(fd)) return fail(edit, "the file's date is set, but it could not be flushed to the disk");
+}
+
+void close_file_edit(open_file_edit& edit) {
+    if (edit.fd < 0) return;
     // Once something is written, a failed close may have lost it; before,
     // the file is as it was and nothing is lost.
-    if (!host_close(fd) && edit.written && edit.result.error == nullptr) {
-        return file_result{"the file could not be closed after the write"};
+    if (!host_close(edit.fd) && edit.written && edit.result.error == nullptr) {
+        edit.result = file_result{"the file could not be closed after the write", 0};
     }
+    edit.fd = -1;
+}
+
+file_result edit_file(const file_place& place, const char* name, const edit_plan& run_plan, bool dry_run, bool sync) {
+    const char* why = nullptr;
+    const edit_plan* plan = plan_for_file(run_plan, name, why);
+    if (plan == nullptr) return file_result{why};
+    static open_file_edit edit;
+    if (!open_for_edit(place, name, edit)) return edit.result;
+    plan_file_edit(edit, place, *plan, dry_run);
+    if (waits_for_write(edit, dry_run)) write_file_edit(edit, sync);
+    close_file_edit(edit);
     return edit.result;
 }

@@ -36,6 +36,12 @@ const char set_usage[] =
     "                          (a date alone is taken at 12:00:00)\n"
     "  --file-date stamp|keep  the file's date afterwards: the header's stamp\n"
     "                          (the default) or the date it had\n"
+    "  --undo-log FILE         record every file before it is written, in the new\n"
+    "                          file FILE, for --undo\n"
+    "  --undo FILE             take back the run that wrote the log FILE, last\n"
+    "                          file first (with --dry-run, --json, --sync, --wait)\n"
+    "  --sync                  every header and date on the disk before the next\n"
+    "                          file\n"
     "  --wait SECONDS|forever  how long to wait for a file that another program\n"
     "                          holds locked, 10 by default, 0 not at all; a file\n"
     "                          still locked then fails as busy\n"
@@ -55,7 +61,8 @@ const char set_usage[] =
     "end of a whole character (with a warning); in the C locale a text past\n"
     "ASCII needs --text-encoding.\n"
     "Exit status: 0 when every file was edited (or would be), 2 when any file\n"
-    "failed, 1 for a usage error, which touches no file.\n";
+    "failed or was left alone by --undo, 1 for a usage error, which touches no\n"
+    "file.\n";
 
 namespace {
 
@@ -72,6 +79,9 @@ struct option_id {
         text_encoding,
         stamp,
         file_date,
+        undo_log,
+        undo,
+        sync,
         wait,
         dry_run,
     };
@@ -89,6 +99,9 @@ const option_entry option_table[] = {
     {"--text-encoding", option_id::text_encoding, true},
     {"--stamp", option_id::stamp, true},
     {"--file-date", option_id::file_date, true},
+    {"--undo-log", option_id::undo_log, true},
+    {"--undo", option_id::undo, true},
+    {"--sync", option_id::sync, false},
     {"--wait", option_id::wait, true},
     {"--dry-run", option_id::dry_run, false},
 };
@@ -253,6 +266,16 @@ bool take_value(const option_entry& entry, std::string_view value, set_options& 
             }
             o.problem = "tvsl-set: --file-date takes stamp or keep, not " + shown(value);
             return false;
+        case option_id::undo_log:
+            o.write_undo_log = true;
+            o.undo_log.assign(value);
+            if (value.empty()) o.problem = "tvsl-set: --undo-log needs a file name";
+            return !value.empty();
+        case option_id::undo:
+            if (o.action == set_action::edit) o.action = set_action::undo;
+            o.undo_from.assign(value);
+            if (value.empty()) o.problem = "tvsl-set: --undo needs a file name";
+            return !value.empty();
         case option_id::wait:
             if (parse_wait(value, o.wait_seconds)) return true;
             o.problem = "tvsl-set: --wait takes a whole number of seconds from 0 to 2147483647 or forever, not " +
@@ -267,7 +290,9 @@ void take_flag(const option_entry& entry, set_options& o) {
     switch (entry.id) {
         case option_id::author_from_env: o.author = author_source::environment; break;
         case option_id::dry_run: o.dry_run = true; break;
-        default: take_common_option(entry.id, o, set_action::edit); break;
+        case option_id::sync: o.sync = true; break;
+        // --help and --version win over --undo as over an edit.
+        default: take_common_option(entry.id, o, o.action == set_action::undo ? set_action::undo : set_action::edit); break;
     }
 }
 
@@ -326,6 +351,14 @@ const char* next_set_file_name(int argc, char** argv, set_name_walk& walk) {
 set_options parse_set_options(int argc, char** argv) {
     set_options o;
     const bool any_file = walk_options(argc, argv, [&](int& k) { return take_option(argc, argv, k, o); });
+    if (o.action == set_action::undo) {
+        // The files and what they get back come from the log alone.
+        if (asks_for_a_change(o) || o.file_date_given || o.recursive || o.write_undo_log || any_file) {
+            return usage_error(o, "tvsl-set: --undo takes its files and their edits from the log: no file name "
+                                  "and no other option but --dry-run, --json, --sync and --wait");
+        }
+        return o;
+    }
     if (o.action != set_action::edit) return o;
     if (o.copy_fields_given && !o.copy) {
         return usage_error(o, "tvsl-set: --copy-fields says what --copy-from takes; give --copy-from too");

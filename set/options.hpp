@@ -11,7 +11,7 @@
 #include "set/text_encoding.hpp"
 #include "timestamp/stamp_date.hpp"
 
-enum class set_action { edit, help, version, usage_error };
+enum class set_action { edit, undo, help, version, usage_error };
 
 // What becomes of the header's time stamp.
 enum class stamp_choice {
@@ -41,6 +41,10 @@ struct set_options {
     bool dry_run = false;
     bool json = false;
     bool recursive = false;
+    bool sync = false;  // every header and date on the disk before the next file
+    bool write_undo_log = false;
+    std::string undo_log;  // the log to write
+    std::string undo_from;  // for set_action::undo: the log to take back
 
     bool set_aspect = false;
     std::uint16_t aspect_x = 0;

@@ -36,6 +36,7 @@ TEST(set_options, options_anywhere_before_the_double_dash_and_their_values_are_n
         {{"-", "--aspect", "4:3"}, {"-"}},
         {{"--title", "", "a"}, {"a"}},
         {{"-r", "dir", "--recursive", "--number", "1"}, {"dir"}},
+        {{"--undo-log", "u.log", "a", "--sync", "--title", "t"}, {"a"}},
     };
     for (const option_case& c : cases) {
         const parsed p = parse(c.args);
@@ -215,6 +216,16 @@ TEST(parse_stamp_date, takes_dates_in_utc_plus_9_within_what_the_stamp_and_a_dos
             EXPECT_EQ(stamp, c.stamp) << c.text;
         }
     }
+}
+
+TEST(set_options, an_undo_takes_its_log_and_only_the_options_that_do_not_edit) {
+    const parsed p = parse({"--json", "--undo=u.log", "--dry-run", "--sync"});
+    EXPECT_EQ(p.options.action, set_action::undo) << p.options.problem;
+    EXPECT_EQ(p.options.undo_from, "u.log");
+    EXPECT_TRUE(p.options.json && p.options.dry_run && p.options.sync);
+    EXPECT_TRUE(p.files.empty());
+    EXPECT_EQ(parse({"--undo", "u.log", "--help"}).options.action, set_action::help);
+    EXPECT_EQ(parse({"--undo", "u.log", "--number", "1"}).options.action, set_action::usage_error);
 }
 
 TEST(set_options, the_wait_for_a_lock_is_whole_seconds_or_forever_and_10_by_default) {

@@ -100,14 +100,14 @@ void report_file(const report_style& style, const char* name, const file_result&
     }
 }
 
-std::string closing_line(bool dry_run, const run_counts& counts) {
+std::string closing_line(const report_style& style, const run_counts& counts) {
     std::string line = "tvsl-set: ";
-    if (dry_run) {
-        line.append("would edit ");
+    if (style.dry_run) {
+        line.append(style.undo ? "would undo " : "would edit ");
         append_files(counts.edited, line);
     } else {
         append_files(counts.edited, line);
-        line.append(" edited");
+        line.append(style.undo ? " undone" : " edited");
     }
     if (counts.unchanged != 0) {
         line.append(", ");
@@ -133,7 +133,7 @@ void end_report(const report_style& style, const run_counts& counts) {
         print("\n]\n");
         return;
     }
-    text = closing_line(style.dry_run, counts);
+    text = closing_line(style, counts);
     text.push_back('\n');
     host_console_raw(text.data(), text.size());
 }

@@ -12,6 +12,7 @@
 struct report_style {
     bool json = false;
     bool dry_run = false;
+    bool undo = false;  // the files of an undo log, given back
 };
 
 struct run_counts {
@@ -30,4 +31,4 @@ void end_report(const report_style& style, const run_counts& counts);
 void end_interrupted_report(const report_style& style, const run_counts& counts);
 
 // The closing line, without its line end.
-std::string closing_line(bool dry_run, const run_counts& counts);
+std::string closing_line(const report_style& style, const run_counts& counts);

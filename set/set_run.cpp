@@ -11,22 +11,36 @@
 #include "platform/host.hpp"
 #include "set/edit_plan.hpp"
 #include "set/file_edit.hpp"
+#include "set/logged_batch.hpp"
 #include "set/options.hpp"
 #include "set/report.hpp"
+#include "set/undo.hpp"
 
 int tvsl_set_main(int argc, char** argv) {
     host_start();
     const set_options options = parse_set_options(argc, argv);
     if (const auto status = status_before_files("tvsl-set", options, set_usage)) return *status;
+    if (options.action == set_action::undo) return undo_run(options);
     static edit_plan plan;
     std::string problem;
     if (!prepare_edit_plan(options, plan, problem)) {
         host_error_line(problem.data(), problem.size());
         return 1;
     }
+    // A dry run writes nothing, its log neither.
+    const bool logged = options.write_undo_log && !options.dry_run;
+    if (logged) {
+        if (const int status = start_undo_log(options.undo_log); status != 0) return status;
+    }
     const report_style style{options.json, options.dry_run};
     run_counts counts;
     begin_report(style);
+    const auto take = [&](const file_place& place, const char* name, const char* why) {
+        if (logged) return log_and_edit(place, name, why, plan, style, options.sync, counts);
+        const file_result result =
+            why != nullptr ? file_result{why, 0} : edit_file(place, name, plan, options.dry_run, options.sync);
+        report_file(style, name, result, counts);
+    };
     // From the first file on, a signal ends the run between two files,
     // with the report of the files done whole.
     host_note_ending_signals();
@@ -34,9 +48,9 @@ int tvsl_set_main(int argc, char** argv) {
     std::string given_name;
     while (host_ending_signal() == 0) {
         const char* given = next_set_file_name(argc, argv, walk);
-        if (given == nullptr) break;
+        if (given == nullptr || (logged && undo_log_failed())) break;
         if (!options.recursive) {
-            report_file(style, given, edit_file(file_place{host_working_directory, given}, given, plan, options.dry_run), counts);
+            take(file_place{host_working_directory, given}, given, nullptr);
             continue;
         }
         // A directory named stands for the Pic2 files below it; each is
@@ -45,11 +59,12 @@ int tvsl_set_main(int argc, char** argv) {
         // beside them.
         given_name.assign(given);
         walk_p2_files(given_name, true, [&](const std::string& name, const file_place& place, const char* why) {
-            const file_result result =
-                why != nullptr ? file_result{why, 0} : edit_file(place, name.c_str(), plan, options.dry_run);
-            report_file(style, name.c_str(), result, counts);
+            take(place, name.c_str(), why);
         });
     }
+    // A logged group opened and planned when a signal came is written
+    // whole, as its records say, before the run ends.
+    const bool log_kept = !logged || end_undo_log(style, options.sync, counts);
     if (const int signal = host_ending_signal(); signal != 0) {
         end_interrupted_report(style, counts);
         // Lost output is said too, but the status is the signal's.
@@ -57,5 +72,5 @@ int tvsl_set_main(int argc, char** argv) {
         return host_status_for_signal(signal);
     }
     end_report(style, counts);
-    return status_after_output("tvsl-set", counts.failed == 0 ? 0 : 2);
+    return status_after_output("tvsl-set", counts.failed == 0 && log_kept ? 0 : 2);
 }

@@ -513,6 +513,163 @@ TEST(fault_injection, every_host_call_of_tvsl_set_fails_as_that_file_alone) {
     }
 }
 
+// A logged run: whatever host call fails, the run ends with 2, no file is
+// written that the log on the disk does not describe, and --undo then
+// brings every file back to its bytes and its date to the nanosecond.
+// Whatever call of --undo fails, a second --undo finishes the work.
+struct logged_row {
+    std::string call;
+    int status;       // -1: not a failure, the run ends with 0
+    std::string err;  // standard error
+};
+
+std::vector<logged_row> logged_file_calls(const std::string& name) {
+    const auto why = [&](const std::string& text) { return "tvsl-set: " + name + ": " + text + "\n"; };
+    return {
+        {"open_regular_update " + name, 2, why("cannot be opened")},
+        {"identity " + name, 2, why("cannot be opened")},
+        {"try_lock_exclusive " + name, 2, why("cannot be locked")},
+        {"read " + name, 2, why("cannot be read")},
+        {"name_leads_to " + name, 2, why("the file has changed")},
+    };
+}
+
+std::vector<logged_row> written_file_calls(const std::string& name) {
+    const auto why = [&](const std::string& text) { return "tvsl-set: " + name + ": " + text + "\n"; };
+    return {
+        {"read_at_start " + name, 2, why("the file has changed")},
+        {"write_at_start " + name, 2, why("the header could not be written")},
+        {"set_file_time " + name, 2, why("the header is written, but the file's date could not be set")},
+        {"close " + name, 2, why("the file could not be closed after the write")},
+    };
+}
+
+std::vector<logged_row> logged_run_rows() {
+    const std::string log = "tvsl-set: --undo-log undo.log: ";
+    const std::string stops = "; the run stops before the next file is written\n";
+    std::vector<logged_row> rows = {
+        {"create undo.log", 2, log + "cannot be created\n"},
+        {"current_directory", 2, log + "the working directory or the time cannot be had for the undo log" + stops},
+        {"clock", 2, log + "the working directory or the time cannot be had for the undo log" + stops},
+        {"append undo.log", 2, log + "the undo log could not be written" + stops},
+        {"flush undo.log", 2, log + "the undo log could not be flushed to the disk" + stops},
+        {"flush_directory_of undo.log", 2, log + "the undo log could not be flushed to the disk" + stops},
+        // Not a failure: a run whose signals could not be caught goes on.
+        {"catch_signals", -1, ""},
+    };
+    for (const std::string name : {"A.P2", "B.P2"}) {
+        const std::vector<logged_row> file = logged_file_calls(name);
+        rows.insert(rows.end(), file.begin(), file.end());
+    }
+    rows.push_back({"append undo.log", 2, log + "the undo log could not be written" + stops});
+    rows.push_back({"flush undo.log", 2, log + "the undo log could not be flushed to the disk" + stops});
+    for (const std::string name : {"A.P2", "B.P2"}) {
+        const std::vector<logged_row> file = written_file_calls(name);
+        rows.insert(rows.end(), file.begin(), file.end());
+    }
+    rows.push_back({"close undo.log", 2, log + "the undo log could not be closed\n"});
+    rows.push_back({"output_kept", 2, "tvsl-set: standard output: lost\n"});
+    return rows;
+}
+
+std::vector<logged_row> undo_rows() {
+    const std::string log = "tvsl-set: --undo undo.log: ";
+    std::vector<logged_row> rows = {
+        {"open_regular undo.log", 1, log + "cannot be opened\n"},
+        {"read undo.log", 2, log + "cannot be read; nothing is undone\n"},
+        {"read undo.log", 2, log + "cannot be read; nothing is undone\n"},
+        {"change_directory /work", 2, log + "the run's working directory /work cannot be entered; nothing is undone\n"},
+    };
+    // Last file first.
+    for (const std::string name : {"B.P2", "A.P2"}) {
+        const auto why = [&](const std::string& text) { return "tvsl-set: " + name + ": " + text + "\n"; };
+        const std::vector<logged_row> file = {
+            {"read_at undo.log", 2, log + "has changed or cannot be read since it was checked; the undo stops\n"},
+            {"open_regular_update " + name, 2, why("cannot be opened")},
+            {"try_lock_exclusive " + name, 2, why("cannot be locked")},
+            {"identity " + name, 2, why("cannot be opened")},
+            {"read " + name, 2, why("cannot be read")},
+            {"name_leads_to " + name, 2, why("the file has changed")},
+            {"read_at_start " + name, 2, why("the file has changed")},
+            {"write_at_start " + name, 2, why("the header could not be written")},
+            {"set_file_time " + name, 2, why("the header is written, but the file's date could not be set")},
+            {"close " + name, 2, why("the file could not be closed after the write")},
+        };
+        rows.insert(rows.end(), file.begin(), file.end());
+    }
+    // The log is only read: a failed close loses nothing.
+    rows.push_back({"close undo.log", -1, ""});
+    rows.push_back({"output_kept", 2, "tvsl-set: standard output: lost\n"});
+    return rows;
+}
+
+void expect_named_calls(const std::vector<std::string>& calls, const std::vector<logged_row>& rows, const char* what) {
+    std::vector<std::string> named;
+    for (const logged_row& row : rows) named.push_back(row.call);
+    ASSERT_EQ(calls, named) << what;
+}
+
+void expect_files_as(const fake_host::world& w, const fake_host::world& was, const std::string& where) {
+    for (const char* name : {"A.P2", "B.P2"}) {
+        EXPECT_EQ(w.files.at(name).bytes, was.files.at(name).bytes) << where << " " << name;
+        EXPECT_EQ(w.files.at(name).mtime, was.files.at(name).mtime) << where << " " << name;
+        EXPECT_EQ(w.files.at(name).mtime_ns, was.files.at(name).mtime_ns) << where << " " << name;
+    }
+}
+
+// A log that holds at least its first line; a log that lost even that was
+// made before any file was touched.
+bool has_log(const fake_host::world& w) {
+    const auto it = w.files.find("undo.log");
+    return it != w.files.end() && it->second.bytes.find('\n') != std::string::npos;
+}
+
+TEST(fault_injection, every_host_call_of_a_logged_run_and_of_its_undo_fails_safely) {
+    fake_host::world& w = fake_host::current();
+    const std::vector<std::string> run_args = {"--undo-log", "undo.log", "--aspect", "4:3", "A.P2", "B.P2"};
+    const std::vector<std::string> undo_args = {"--undo", "undo.log"};
+    const auto set_up = [&w] {
+        set_up_set_world(w);
+        w.files["A.P2"].mtime_ns = 123456789;
+    };
+    set_up();
+    const fake_host::world before = w;
+    ASSERT_EQ(fake_host::run_set(run_args), 0) << w.err;
+    expect_named_calls(w.calls, logged_run_rows(), "logged run");
+    const fake_host::world edited = w;
+    EXPECT_NE(edited.files.at("A.P2").bytes, before.files.at("A.P2").bytes);
+    ASSERT_EQ(fake_host::run_set(undo_args), 0) << w.err;
+    EXPECT_EQ(w.out, "tvsl-set: 2 files undone\n");
+    expect_named_calls(w.calls, undo_rows(), "undo");
+    expect_files_as(w, before, "undo");
+
+    const std::vector<logged_row> rows = logged_run_rows();
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const std::string where = "logged run, call " + std::to_string(k) + " " + rows[k].call;
+        set_up();
+        w.fail_call = static_cast<long>(k);
+        EXPECT_EQ(fake_host::run_set(run_args), rows[k].status < 0 ? 0 : rows[k].status) << where;
+        EXPECT_EQ(w.err, rows[k].err) << where;
+        w.fail_call = -1;
+        if (has_log(w)) {
+            EXPECT_EQ(fake_host::run_set(undo_args), 0) << where << "\n" << w.err;
+        }
+        expect_files_as(w, before, where);
+    }
+
+    const std::vector<logged_row> undo = undo_rows();
+    for (std::size_t k = 0; k < undo.size(); ++k) {
+        const std::string where = "undo, call " + std::to_string(k) + " " + undo[k].call;
+        w = edited;
+        w.fail_call = static_cast<long>(k);
+        EXPECT_EQ(fake_host::run_set(undo_args), undo[k].status < 0 ? 0 : undo[k].status) << where;
+        EXPECT_EQ(w.err, undo[k].err) << where;
+        w.fail_call = -1;
+        EXPECT_EQ(fake_host::run_set(undo_args), 0) << where << "\n" << w.err;
+        expect_files_as(w, before, where);
+    }
+}
+
 // A header write cut short, and the put-back of the old header cut short
 // too: the failure says which bytes are new, which are those written and
 // not put back that differ from the old ones (the author's first six

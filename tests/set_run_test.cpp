@@ -470,7 +470,7 @@ TEST_F(set_test, help_and_version) {
     EXPECT_EQ(help.err, "");
     EXPECT_TRUE(help.out.starts_with("Usage: tvsl-set [OPTION]... FILE...\n")) << help.out;
     for (const char* option : {"--aspect", "--author", "--author-from-env", "--title", "--subtitle", "--number",
-                               "--copy-from", "--copy-fields", "--text-encoding", "--stamp", "--file-date", "--dry-run", "--json",
+                               "--copy-from", "--copy-fields", "--text-encoding", "--stamp", "--file-date", "--undo-log", "--undo", "--sync", "--dry-run", "--json",
                                "-r, --recursive",
                                "--help", "--version"}) {
         EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;

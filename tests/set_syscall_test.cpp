@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "tests/support.hpp"
@@ -28,20 +29,20 @@ protected:
     }
 
     // The calls of a run, one a line, without the process start's.
-    std::vector<std::string> trace(const std::string& args) {
+    std::vector<std::string> trace(const std::string& args, const std::string& strace_options = "") {
         const std::string command = "cd " + dir +
                                     " && echo typed ahead | env -i LC_ALL=C TZ=UTC ASAN_OPTIONS=detect_leaks=0 "
-                                    "strace -qq -o trace.txt " TVSL_SET_BINARY " " + args + " >/dev/null 2>&1";
+                                    "strace -qq " + strace_options + " -o trace.txt " TVSL_SET_BINARY " " + args +
+                                    " >/dev/null 2>&1";
         status = std::system(command.c_str());
         std::vector<std::string> calls;
         std::istringstream in(read("trace.txt"));
         bool started = false;
         for (std::string line; std::getline(in, line);) {
             // The first look at a name given or the first open of one (all
-            // of them relative), or the first output, starts the part that
-            // is tvsl-set's own.
-            if (!started && ((line.starts_with("newfstatat(AT_FDCWD, \"") && line[22] != '/') ||
-                             (line.starts_with("openat(AT_FDCWD, \"") && line[18] != '/') ||
+            // of them relative; strace -y adds the directory to AT_FDCWD),
+            // or the first output, starts the part that is tvsl-set's own.
+            if (!started && (std::regex_search(line, std::regex("^(newfstatat|openat)\\(AT_FDCWD(<[^>]*>)?, \"[^/]")) ||
                              line.starts_with("write(") || line.starts_with("exit_group")))
                 started = true;
             // Memory, the sanitizers' signal stack and the catching of the
@@ -170,6 +171,75 @@ TEST_F(set_syscall_test, a_dry_run_writes_nothing_and_a_usage_error_opens_nothin
     for (const std::string& call : bad_source) EXPECT_EQ(call.find("A1.P2"), std::string::npos) << call;
     EXPECT_TRUE(bad_source[bad_source.size() - 2].starts_with("write(2, \"tvsl-set: --copy-from NONE.P2: "));
     EXPECT_EQ(bad_source.back(), "exit_group(1) = ?");
+}
+
+// A logged run: each group's records are written to the log and flushed
+// with fsync before the first header of the group is written, and a group
+// holds at most 64 files. strace -y names the file behind each descriptor.
+TEST_F(set_syscall_test, the_log_is_on_the_disk_before_each_header_it_describes) {
+    std::vector<std::string> names;
+    std::string args = "--undo-log undo.log --aspect 4:3";
+    for (int i = 0; i < 150; ++i) {
+        names.push_back("F" + std::to_string(1000 + i) + ".P2");
+        write(names.back(), make_pic2({}));
+        args += " " + names.back();
+    }
+    const std::vector<std::string> calls = trace(args, "-y -s 1000000");
+    EXPECT_EQ(status, 0);
+    const std::string log = dir + "/undo.log>";
+    std::set<std::string> recorded, flushed, written;
+    std::size_t held = 0, most_held = 0, flushes = 0;
+    bool created = false;
+    for (const std::string& call : calls) {
+        if (call.starts_with("openat(") && call.find(", \"undo.log\"") != std::string::npos) {
+            EXPECT_NE(call.find("O_WRONLY|O_CREAT|O_EXCL|"), std::string::npos) << call;
+            EXPECT_NE(call.find(", 0600)"), std::string::npos) << call;
+            created = true;
+        } else if (call.starts_with("write(") && call.find(log) != std::string::npos) {
+            const std::string key = "{\\\"file\\\": \\\"";  // as strace shows it
+            for (std::size_t at = 0; (at = call.find(key, at)) != std::string::npos;) {
+                at += key.size();
+                recorded.insert(call.substr(at, call.find('\\', at) - at));
+            }
+        } else if (call.starts_with("fsync(") && call.find(log) != std::string::npos) {
+            flushed.insert(recorded.begin(), recorded.end());
+            ++flushes;
+        } else if (call.starts_with("openat(") && call.find(", \"F") != std::string::npos) {
+            most_held = std::max(most_held, ++held);
+        } else if (call.starts_with("close(") && call.find("/F") != std::string::npos) {
+            --held;
+        } else if (call.starts_with("pwrite64(")) {
+            const std::size_t at = call.find(dir + "/") + dir.size() + 1;
+            const std::string name = call.substr(at, call.find('>', at) - at);
+            EXPECT_TRUE(flushed.count(name)) << name << " written before its record was flushed";
+            written.insert(name);
+        }
+    }
+    EXPECT_TRUE(created);
+    EXPECT_EQ(written, std::set<std::string>(names.begin(), names.end()));
+    EXPECT_EQ(recorded, written);
+    EXPECT_EQ(most_held, 64u);
+    // The first line, then one flush a group of 64: three groups.
+    EXPECT_EQ(flushes, 4u);
+}
+
+// With --sync each header is on the disk before its date is set, and both
+// before the next file is opened.
+TEST_F(set_syscall_test, with_sync_each_file_is_on_the_disk_before_the_next_is_opened) {
+    for (const char* name : {"A1.P2", "A2.P2"}) write(name, make_pic2({}));
+    const std::vector<std::string> calls = trace("--sync --aspect 4:3 A1.P2 A2.P2");
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> expected;
+    for (const char* name : {"A1.P2", "A2.P2"}) {
+        std::vector<std::string> one = one_edit(name);
+        one.insert(one.begin() + 8, "fdatasync(#) = 0");  // after the pwrite64
+        one.insert(one.begin() + 10, "fsync(#) = 0");     // after the utimensat
+        expected.insert(expected.end(), one.begin(), one.end());
+    }
+    expected.push_back("write(1, \"tvsl-set: 2 files edited\\n\", 25) = 25");
+    expected.push_back("exit_group(0)");
+    ASSERT_FALSE(calls.empty());
+    expect_calls(calls, expected, calls[1].substr(calls[1].rfind(' ') + 1));
 }
 
 // A walk's file is looked at, opened and checked again through the

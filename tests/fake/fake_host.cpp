@@ -98,6 +98,11 @@ bool last_open_missing = false;
 
 world& current() { return the_world; }
 
+bool logged_call(const std::string& what) { return call(what); }
+std::string open_name(int fd) { return name_of(fd); }
+int open_descriptor(const std::string& name, bool update) { return open_as(name, update); }
+std::size_t& open_offset(int fd) { return descriptors.at(fd).offset; }
+
 void start_run() {
     the_world.out.clear();
     the_world.err.clear();
@@ -266,7 +271,9 @@ bool host_get_mtime(int fd, std::int64_t& seconds) {
 
 bool host_set_mtime(int fd, std::int64_t seconds) {
     if (fake_host::call("set_mtime " + fake_host::name_of(fd))) return false;
-    the_world.files.at(fake_host::descriptors.at(fd).name).mtime = seconds;
+    fake_host::file_entry& file = the_world.files.at(fake_host::descriptors.at(fd).name);
+    file.mtime = seconds;
+    file.mtime_ns = 0;
     return true;
 }
 
@@ -286,7 +293,7 @@ bool host_date_if_name_leads_to(const file_place& place, int fd, file_time& modi
     if (fake_host::call("name_leads_to " + name)) return false;
     const auto it = the_world.files.find(name);
     if (it == the_world.files.end()) return false;
-    modified = file_time{it->second.mtime, 0};
+    modified = file_time{it->second.mtime, it->second.mtime_ns};
     return fake_host::name_of(fd) == name;
 }
 
@@ -304,7 +311,9 @@ long host_write_at_start(int fd, const void* buffer, std::size_t size) {
 
 bool host_set_file_time(int fd, const file_time& modified) {
     if (fake_host::call("set_file_time " + fake_host::name_of(fd))) return false;
-    the_world.files.at(fake_host::name_of(fd)).mtime = modified.seconds;
+    fake_host::file_entry& file = the_world.files.at(fake_host::name_of(fd));
+    file.mtime = modified.seconds;
+    file.mtime_ns = modified.nanoseconds;
     return true;
 }
 

@@ -18,6 +18,12 @@ struct file_entry {
     // A directory (not regular either): its entries are the files named
     // after it and a slash.
     bool directory = false;
+    // Last, so that the entries written {bytes, mtime, regular} keep their
+    // meaning: the nanoseconds of the date, for the calls that keep them,
+    // and the file's identity beside its device (a file saved anew under
+    // the name gets another one; 0: the name's own).
+    std::int32_t mtime_ns = 0;
+    std::uint64_t inode = 0;
 };
 
 struct world {
@@ -55,6 +61,7 @@ struct world {
     std::string err;                 // the lines written to standard error
     std::vector<std::string> calls;  // the failed one ends in " !"
     std::size_t input_used = 0;
+    std::string directory = "/work";  // the working directory, which a run may change
     int noted_signal = 0;  // what host_ending_signal gives
 };
 
@@ -74,6 +81,14 @@ int run_set(const std::vector<std::string>& args);
 // typed input taken) before the next.
 void start_run();
 
+// For the host calls kept beside fake_host.cpp (fake_durable.cpp): logs a
+// call, true when it is the one that must fail; the name of the file open
+// as `fd` ("?" for none); a descriptor for a file of the world.
+bool logged_call(const std::string& what);
+std::string open_name(int fd);
+int open_descriptor(const std::string& name, bool update);
+// Where the descriptor reads and writes next.
+std::size_t& open_offset(int fd);
 // What host_exit throws, for the runner to catch.
 struct run_ended {
     int status;

@@ -61,6 +61,9 @@
 #                       both sides start from PIC_USER=tester USER=tester
 #   separators=either   as for info_case
 #
+# undo_case: a tvsl-set run that writes an undo log, then its undo; the
+# fields are in harness.sh, beside the function.
+#
 # turns_case: two runs on one file. The first, of tvsl.exe, is started, and
 # once it shows its prompt it holds the file; the second, started then, must
 # still be waiting two seconds later; then the first gets its typed input,
@@ -251,6 +254,16 @@ for output in full closed; do
   info_lost_case label="a report into a $output standard output" program=tvsl-set output=$output \
     args="--title T PIC.P2 SRC.P2"
 done
+# The undo log: each run's log differs (its directory, time and file
+# identities), the files and what each run says do not.
+undo_case label="a logged run, then its undo: every file and date back" setup=finely_dated_pics \
+  args="--undo-log undo.log --title Logged --aspect 4:3 PIC.P2 SRC.P2 missing.P2"
+undo_case label="a logged run with --sync, then the undo's dry run in JSON" \
+  args="--sync --undo-log undo.log --number 9 PIC.P2 SRC.P2" undo="--undo undo.log --dry-run --json"
+undo_case label="an undo leaves a file changed since the run alone" between=retitle_pic \
+  args="--undo-log undo.log --title Logged PIC.P2 SRC.P2"
+set_case label="an existing undo log touches nothing" setup=pic_and_log args="--undo-log undo.log --title T PIC.P2"
+set_case label="an undo of a log that is not one touches nothing" setup=pic_and_log args="--undo undo.log"
 info_lost_case label="a report into a pipe whose reader has gone" program=tvsl-set output=pipe \
   args="--title T PIC.P2 SRC.P2"
 turns_case label="tvsl-set waits for a tvsl run that holds the file" setup=pic first="PIC W" prompt=">> " \

@@ -80,3 +80,12 @@ set_mixed() {
   head -c 100 "$root/samples/SAMPLE.P2" > SHORT.P2 && touch -d @1000000000 SHORT.P2
   pic OLD.P2 && touch -d '1975-05-05 12:00:00 +0900' OLD.P2
 }
+# For the undo log: PIC.P2 dated to a fraction of a second that both hosts
+# keep (Windows keeps 100 ns); an undo log of someone else's in the way; an
+# edit of PIC.P2 after a run.
+finely_dated_pics() { pic_and_source; touch -d @1000000000.1234567 PIC.P2; }
+pic_and_log() { pic; printf 'notes of mine\n' > undo.log; touch -d @1000000000 undo.log; }
+retitle_pic() {
+  printf 'Edited after the run          ' | dd of=PIC.P2 bs=1 seek=32 conv=notrunc status=none
+  touch -d @1100000000 PIC.P2
+}

@@ -297,6 +297,78 @@ set_case() {
   case_done "tvsl-set $label (status $status_linux)"
 }
 
+# ---- tvsl-set with an undo log, then its undo ----------------------------------
+# set_sides DIR ARGS...: tvsl-set on both sides of DIR, in the C locale;
+# output, error lines and status in DIR/{out,err,status}.{linux,windows}.
+set_sides() {
+  local d=$1; shift
+  set +e
+  (cd "$d/linux" && env -i LC_ALL=C TZ=UTC PIC_USER=tester USER=tester \
+      timeout 20 "$tmp/tvsl-set" "$@" </dev/null 2>"$d/err.linux" | cat > "$d/out.linux"
+    exit "${PIPESTATUS[0]}")
+  echo $? > "$d/status.linux"
+  (cd "$d/windows" && env -i PATH=/usr/bin:/bin HOME="$tmp" WINEPREFIX="$tmp/prefix" WINEDEBUG=-all LC_ALL=C.UTF-8 \
+      TZ=America/New_York PIC_USER=tester USER=tester \
+      timeout 60 wine "$tmp/tvsl-set.exe" "$@" </dev/null 2>"$d/err.windows" | cat > "$d/out.windows"
+    exit "${PIPESTATUS[0]}")
+  echo $? > "$d/status.windows"
+  set -e
+}
+
+# same_run WHAT DIR: the two sides of set_sides said and ended the same.
+same_run() {
+  local what=$1 d=$2 f
+  for f in status out err; do
+    cmp -s "$d/$f.linux" "$d/$f.windows" || {
+      fail "$what: $f differs"
+      diff "$d/$f.linux" "$d/$f.windows" | head -10 || true
+    }
+  done
+}
+
+# undo_case: a tvsl-set run that writes the undo log undo.log, then (after
+# `between` on each side) its undo, both builds on the same files. Each run's
+# output, error lines and status must be the same on both sides, and every
+# file but the log the same after each run (the logs hold the working
+# directory, the time and the file identities, which differ); with
+# between=none the undo (but for a dry run) must give back every file as
+# the setup made it.
+#   label=TEXT  setup=FIXTURE (default: pic_and_source)  args=WORDS (the logged run)
+#   between=FIXTURE  run in each side's folder between the two (default: none)
+#   undo=WORDS  the undo's arguments (default: --undo undo.log)
+undo_case() {
+  local label="" setup=pic_and_source args="" between=none undo="--undo undo.log"
+  start_case undo_case "label setup args between undo" "$@" || return 0
+  local d=$tmp/undo words=() side
+  fresh_sides "$d" "$setup" || return 0
+  cp -a "$d/linux" "$d/start"
+  shell_words words "$args"
+  set_sides "$d" "${words[@]}"
+  same_run "tvsl-set $label, the logged run" "$d"
+  for side in linux windows; do
+    [ -s "$d/$side/undo.log" ] || fail "tvsl-set $label: no log on $side"
+    mv "$d/$side/undo.log" "$d/undo.log.$side"
+  done
+  [ "$(wc -l < "$d/undo.log.linux")" = "$(wc -l < "$d/undo.log.windows")" ] ||
+    fail "tvsl-set $label: the logs hold different counts of lines"
+  same_files "tvsl-set $label, after the logged run" "$d"
+  for side in linux windows; do
+    (cd "$d/$side" && $between) || fail "$label: $between"
+    mv "$d/undo.log.$side" "$d/$side/undo.log"
+  done
+  shell_words words "$undo"
+  set_sides "$d" "${words[@]}"
+  same_run "tvsl-set $label, the undo" "$d"
+  for side in linux windows; do mv "$d/$side/undo.log" "$d/undo.log.$side"; done
+  same_files "tvsl-set $label, after the undo" "$d"
+  if [ "$between" = none ] && [[ " $undo " != *" --dry-run "* ]]; then
+    mkdir -p "$d/as-set-up" && rm -rf "$d/as-set-up/linux" && mv "$d/start" "$d/as-set-up/linux"
+    rm -rf "$d/as-set-up/windows" && cp -a "$d/windows" "$d/as-set-up/windows"
+    same_files "tvsl-set $label, the undo against the files as they were" "$d/as-set-up"
+  fi
+  case_done "tvsl-set $label (status $(cat "$d/status.linux") after the undo)"
+}
+
 # Into a standard output that takes nothing: each side must end with 2 and
 # one line on standard error that says so; the hosts' own words for the
 # error differ, so the lines are not compared.

@@ -1,0 +1,182 @@
+#include "set/logged_batch.hpp"
+
+#include <array>
+
+#include "console/shown_text.hpp"
+#include "platform/host_durable.hpp"
+#include "set/file_edit.hpp"
+#include "set/undo_log.hpp"
+
+namespace {
+
+constexpr std::size_t group_limit = 64;
+
+struct undo_log {
+    std::string name;
+    int fd = -1;
+    bool failed = false;
+    std::string lines;  // the group's records, reused
+};
+undo_log the_log;
+
+std::array<open_file_edit, group_limit> group;
+std::array<std::string, group_limit> reasons;  // the failures' texts, kept
+std::size_t group_size = 0;
+
+void say(const std::string& what) {
+    std::string line = "tvsl-set: --undo-log ";
+    append_shown_text(the_log.name, host_console_character, line);
+    line += ": ";
+    line += what;
+    host_error_line(line.data(), line.size());
+}
+
+void stop(const char* what) {
+    the_log.failed = true;
+    say(std::string(what) + "; the run stops before the next file is written");
+}
+
+bool holds_open_files() {
+    for (std::size_t k = 0; k < group_size; ++k) {
+        if (group[k].fd >= 0) return true;
+    }
+    return false;
+}
+
+bool holds_file(const file_identity& identity) {
+    for (std::size_t k = 0; k < group_size; ++k) {
+        if (group[k].fd >= 0 && group[k].identity == identity) return true;
+    }
+    return false;
+}
+
+// The records of the group's files to write, on the disk; false when the
+// log failed.
+bool record_group(bool dry_run) {
+    the_log.lines.clear();
+    for (std::size_t k = 0; k < group_size; ++k) {
+        const open_file_edit& edit = group[k];
+        if (!waits_for_write(edit, dry_run)) continue;
+        append_log_record(undo_record{edit.name, edit.identity, edit.as_read, edit.block, edit.dated, edit.new_date},
+                          the_log.lines);
+    }
+    if (the_log.lines.empty()) return true;
+    if (!host_append(the_log.fd, the_log.lines.data(), the_log.lines.size())) {
+        stop("the undo log could not be written");
+        return false;
+    }
+    if (!host_flush(the_log.fd)) {
+        stop("the undo log could not be flushed to the disk");
+        return false;
+    }
+    return true;
+}
+
+// Writes and reports the group's files in order. After a log that failed,
+// no file is written, and the files that were to be are not reported: the
+// run never got to them.
+void end_group(const report_style& style, bool sync, run_counts& counts) {
+    const bool recorded = !the_log.failed && record_group(style.dry_run);
+    for (std::size_t k = 0; k < group_size; ++k) {
+        open_file_edit& edit = group[k];
+        const bool to_write = waits_for_write(edit, style.dry_run);
+        if (to_write && recorded) write_file_edit(edit, sync);
+        close_file_edit(edit);
+        if (!to_write || recorded) report_file(style, edit.name.c_str(), edit.result, counts);
+    }
+    group_size = 0;
+}
+
+}  // namespace
+
+int start_undo_log(const std::string& name) {
+    the_log = undo_log{};
+    the_log.name = name;
+    switch (host_create_exclusive(name.c_str(), the_log.fd)) {
+        case create_result::created: break;
+        case create_result::exists: say("exists already (each run writes a log of its own)"); return 1;
+        case create_result::denied: say("cannot be created: permission denied"); return 2;
+        case create_result::failed: say("cannot be created"); return 2;
+    }
+    std::string directory;
+    file_time now;
+    if (!host_current_directory(directory) || !host_clock(now)) {
+        stop("the working directory or the time cannot be had for the undo log");
+        return 2;
+    }
+    std::string head;
+    append_log_head(directory, now, head);
+    if (!host_append(the_log.fd, head.data(), head.size())) {
+        stop("the undo log could not be written");
+        return 2;
+    }
+    // The log's own entry too: a log on the disk in no directory is lost.
+    if (!host_flush(the_log.fd) || !host_flush_directory_of(name.c_str())) {
+        stop("the undo log could not be flushed to the disk");
+        return 2;
+    }
+    return 0;
+}
+
+namespace {
+
+// A reason the host gave lasts only until the next failure: the group's
+// entry keeps its own copy until it is reported.
+void keep_reason(open_file_edit& edit, std::string& kept) {
+    if (edit.result.error == nullptr) return;
+    kept.assign(edit.result.error);
+    edit.result.error = kept.c_str();
+}
+
+}  // namespace
+
+void log_and_edit(const file_place& place, const char* name, const char* why, const edit_plan& plan,
+                  const report_style& style, bool sync, run_counts& counts) {
+    if (the_log.failed) return;
+    static open_file_edit incoming;
+    const char* plan_why = nullptr;
+    const edit_plan* file_plan = why == nullptr ? plan_for_file(plan, name, plan_why) : &plan;
+    if (file_plan == nullptr) why = plan_why;
+    if (why != nullptr) {
+        incoming.name.assign(name);
+        incoming.fd = -1;
+        incoming.result = file_result{why, 0};
+    } else if (open_for_edit(place, name, incoming)) {
+        bool locked = false;
+        if (!host_file_identity(incoming.fd, incoming.identity)) {
+            incoming.result = file_result{"cannot be opened", 0};
+        } else if (holds_open_files()) {
+            // Its own lock would wait for the one the group holds on it,
+            // and a wait for another program must not hold files that
+            // program may be waiting for: the group ends first.
+            const lock_result tried =
+                holds_file(incoming.identity) ? lock_result::busy : host_try_lock(incoming.fd, lock_kind::exclusive);
+            if (tried == lock_result::busy) {
+                end_group(style, sync, counts);
+                if (the_log.failed) {
+                    host_close(incoming.fd);
+                    incoming.fd = -1;
+                    return;
+                }
+            }
+            locked = tried == lock_result::taken;
+            if (tried == lock_result::failed) incoming.result = file_result{"cannot be locked", 0};
+        }
+        if (incoming.result.error == nullptr) plan_file_edit(incoming, place, *file_plan, style.dry_run, locked);
+    }
+    std::swap(group[group_size], incoming);
+    keep_reason(group[group_size], reasons[group_size]);
+    if (++group_size == group_limit || the_log.failed) end_group(style, sync, counts);
+}
+
+bool end_undo_log(const report_style& style, bool sync, run_counts& counts) {
+    end_group(style, sync, counts);
+    if (the_log.fd >= 0 && !host_close(the_log.fd) && !the_log.failed) {
+        the_log.failed = true;
+        say("the undo log could not be closed");
+    }
+    the_log.fd = -1;
+    return !the_log.failed;
+}
+
+bool undo_log_failed() { return the_log.failed; }

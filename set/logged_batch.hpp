@@ -1,0 +1,30 @@
+// A batch that keeps an undo log: the files are taken in groups, each file
+// opened, locked, read and planned; then the group's records are appended
+// to the log and flushed to the disk with one flush, and only then are the
+// group's headers and dates written. A group holds at most 64 files open,
+// and never waits for a lock while it holds any: a file that another
+// program holds, or the same file named twice, first ends the group.
+#pragma once
+
+#include <string>
+
+#include "platform/host.hpp"
+#include "set/edit_plan.hpp"
+#include "set/report.hpp"
+
+// Creates the log and writes its first line. 0, or the exit status after
+// the line that says why: 1 when the file exists (it is left as it is), 2
+// when it cannot be created or written.
+int start_undo_log(const std::string& name);
+// Takes one file into the batch, at `place` and shown as `name`: `why`
+// non-null for a name that failed before any open (a directory of the walk
+// that cannot be read). The file is opened, locked, read and planned at
+// once (`place` may not outlast the call); it is reported once its group
+// is done, in the order given.
+void log_and_edit(const file_place& place, const char* name, const char* why, const edit_plan& plan,
+                  const report_style& style, bool sync, run_counts& counts);
+// Ends the last group and closes the log. False when the log failed: the
+// run stopped before the next file, after the line that says why.
+bool end_undo_log(const report_style& style, bool sync, run_counts& counts);
+// True once the log failed: no file is taken any more.
+bool undo_log_failed();

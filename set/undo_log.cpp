@@ -1,0 +1,325 @@
+#include "set/undo_log.hpp"
+
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "console/shown_text.hpp"
+#include "timestamp/calendar.hpp"
+#include "tvsl_version.hpp"
+
+namespace {
+
+// ---- Writing ----------------------------------------------------------------
+
+void append_number(std::int64_t n, std::string& out) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
+void append_unsigned(std::uint64_t n, std::string& out) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
+void append_two(int n, std::string& out) {
+    out.push_back(static_cast<char>('0' + n / 10));
+    out.push_back(static_cast<char>('0' + n % 10));
+}
+
+// A name as JSON text, and its bytes in hex when they are no UTF-8, so that
+// the exact name comes back.
+void append_name(const char* key, std::string_view name, std::string& out) {
+    out.append("\"").append(key).append("\": \"");
+    append_json_from_utf8(name, out);
+    out.push_back('"');
+    if (!is_utf8(name)) {
+        out.append(", \"").append(key).append("_hex\": \"");
+        append_hex(name, out);
+        out.push_back('"');
+    }
+}
+
+void append_block(const char* key, const pic2_header& block, std::string& out) {
+    out.append(", \"").append(key).append("\": \"");
+    append_hex(std::string_view(reinterpret_cast<const char*>(block.data()), block.size()), out);
+    out.push_back('"');
+}
+
+void append_date(const char* key, const file_time& t, std::string& out) {
+    out.append(", \"").append(key).append("\": {\"seconds\": ");
+    append_number(t.seconds, out);
+    out.append(", \"nanoseconds\": ");
+    append_number(t.nanoseconds, out);
+    out.push_back('}');
+}
+
+// ---- Reading: the JSON of the log's own lines --------------------------------
+// Objects, strings, integers, true, false and null: what the log holds. A
+// line edited by another tool (keys reordered, blanks added or taken out)
+// still reads; anything else is no line of the log.
+
+struct json_value {
+    enum class kind { string, integer, object, other } type = kind::other;
+    std::string text;  // a string's UTF-8, or an integer's digits
+    std::vector<std::pair<std::string, std::unique_ptr<json_value>>> members;
+
+    const json_value* member(std::string_view key) const {
+        for (const auto& [name, value] : members) {
+            if (name == key) return value.get();
+        }
+        return nullptr;
+    }
+};
+
+struct json_reader {
+    std::string_view in;
+    std::size_t at = 0;
+    int depth = 0;
+
+    void skip_blanks() {
+        while (at < in.size() && (in[at] == ' ' || in[at] == '\t' || in[at] == '\r' || in[at] == '\n')) ++at;
+    }
+    bool take(char c) {
+        skip_blanks();
+        if (at >= in.size() || in[at] != c) return false;
+        ++at;
+        return true;
+    }
+    bool word(std::string_view w) {
+        if (in.substr(at, w.size()) != w) return false;
+        at += w.size();
+        return true;
+    }
+};
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool read_hex4(json_reader& r, char32_t& unit) {
+    if (r.at + 4 > r.in.size()) return false;
+    unit = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int v = hex_value(r.in[r.at++]);
+        if (v < 0) return false;
+        unit = unit * 16 + static_cast<char32_t>(v);
+    }
+    return true;
+}
+
+void append_utf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | c >> 6));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | c >> 12));
+        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | c >> 18));
+        out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+bool read_escape(json_reader& r, std::string& out) {
+    if (r.at >= r.in.size()) return false;
+    const char e = r.in[r.at++];
+    switch (e) {
+        case '"': case '\\': case '/': out.push_back(e); return true;
+        case 'b': out.push_back('\b'); return true;
+        case 'f': out.push_back('\f'); return true;
+        case 'n': out.push_back('\n'); return true;
+        case 'r': out.push_back('\r'); return true;
+        case 't': out.push_back('\t'); return true;
+        case 'u': break;
+        default: return false;
+    }
+    char32_t unit = 0;
+    if (!read_hex4(r, unit)) return false;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        char32_t low = 0;
+        if (!r.word("\\u") || !read_hex4(r, low) || low < 0xDC00 || low > 0xDFFF) return false;
+        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    }
+    append_utf8(unit, out);
+    return true;
+}
+
+bool read_string(json_reader& r, std::string& out) {
+    if (!r.take('"')) return false;
+    out.clear();
+    while (r.at < r.in.size()) {
+        const char c = r.in[r.at++];
+        if (c == '"') return is_utf8(out);
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+        if (c != '\\') {
+            out.push_back(c);
+        } else if (!read_escape(r, out)) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool read_value(json_reader& r, json_value& v);
+
+bool read_object(json_reader& r, json_value& v) {
+    if (!r.take('{') || ++r.depth > 4) return false;
+    v.type = json_value::kind::object;
+    if (r.take('}')) return true;
+    do {
+        std::string key;
+        if (!read_string(r, key) || !r.take(':')) return false;
+        auto value = std::make_unique<json_value>();
+        if (!read_value(r, *value) || v.member(key) != nullptr) return false;
+        v.members.emplace_back(std::move(key), std::move(value));
+    } while (r.take(','));
+    --r.depth;
+    return r.take('}');
+}
+
+bool read_value(json_reader& r, json_value& v) {
+    r.skip_blanks();
+    if (r.at >= r.in.size()) return false;
+    const char c = r.in[r.at];
+    if (c == '{') return read_object(r, v);
+    if (c == '"') {
+        v.type = json_value::kind::string;
+        return read_string(r, v.text);
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) {
+        const std::size_t start = r.at;
+        if (c == '-') ++r.at;
+        while (r.at < r.in.size() && r.in[r.at] >= '0' && r.in[r.at] <= '9') ++r.at;
+        v.type = json_value::kind::integer;
+        v.text.assign(r.in.substr(start, r.at - start));
+        // No fraction and no exponent: the log holds whole numbers only.
+        return r.at < r.in.size() ? r.in[r.at] != '.' && r.in[r.at] != 'e' && r.in[r.at] != 'E' : true;
+    }
+    v.type = json_value::kind::other;
+    return r.word("true") || r.word("false") || r.word("null");
+}
+
+bool read_line(std::string_view line, json_value& v) {
+    json_reader r{line};
+    if (!read_object(r, v)) return false;
+    r.skip_blanks();
+    return r.at == line.size();
+}
+
+template <typename number>
+bool integer_of(const json_value* v, number& n) {
+    if (v == nullptr || v->type != json_value::kind::integer) return false;
+    const char* begin = v->text.data();
+    const char* end = begin + v->text.size();
+    const auto [ptr, error] = std::from_chars(begin, end, n);
+    return error == std::errc() && ptr == end;
+}
+
+const std::string* string_of(const json_value* v) {
+    return v != nullptr && v->type == json_value::kind::string ? &v->text : nullptr;
+}
+
+bool bytes_from_hex(std::string_view hex, std::string& bytes) {
+    if (hex.size() % 2 != 0) return false;
+    bytes.clear();
+    for (std::size_t k = 0; k < hex.size(); k += 2) {
+        const int high = hex_value(hex[k]);
+        const int low = hex_value(hex[k + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes.push_back(static_cast<char>(high * 16 + low));
+    }
+    return true;
+}
+
+// A name: its hex when given, which must then be the name the text shows.
+bool name_of(const json_value& object, const char* key, std::string& name) {
+    const std::string* text = string_of(object.member(key));
+    if (text == nullptr) return false;
+    const json_value* hex = object.member(std::string(key) + "_hex");
+    if (hex == nullptr) {
+        name = *text;
+        return !name.empty();
+    }
+    const std::string* hex_text = string_of(hex);
+    if (hex_text == nullptr || !bytes_from_hex(*hex_text, name) || name.empty()) return false;
+    std::string shown;
+    append_json_from_utf8(name, shown);
+    std::string written;
+    append_json_from_utf8(*text, written);
+    return shown == written;
+}
+
+bool block_of(const json_value* v, pic2_header& block) {
+    const std::string* hex = string_of(v);
+    std::string bytes;
+    if (hex == nullptr || hex->size() != 2 * header_block_size || !bytes_from_hex(*hex, bytes)) return false;
+    std::memcpy(block.data(), bytes.data(), header_block_size);
+    return has_pic2_magic(block);
+}
+
+bool date_of(const json_value* v, file_time& t) {
+    if (v == nullptr || v->type != json_value::kind::object) return false;
+    return integer_of(v->member("seconds"), t.seconds) && integer_of(v->member("nanoseconds"), t.nanoseconds) &&
+           t.nanoseconds >= 0 && t.nanoseconds <= 999999999;
+}
+
+}  // namespace
+
+void append_log_head(const std::string& directory, const file_time& now, std::string& out) {
+    out.append("{\"format\": \"").append(undo_log_format).append("\", \"version\": ");
+    append_number(undo_log_version, out);
+    out.append(", \"program\": \"tvsl-set " TVSL_VERSION "\", ");
+    append_name("directory", directory, out);
+    // The time of the run in UTC, as ISO 8601 writes it.
+    const calendar_time c = calendar_from_local_seconds(now.seconds);
+    out.append(", \"time\": \"");
+    append_number(c.year, out);
+    for (const auto& [between, n] : {std::pair{'-', c.month}, {'-', c.day}, {'T', c.hour}, {':', c.minute}, {':', c.second}}) {
+        out.push_back(between);
+        append_two(n, out);
+    }
+    out.append("Z\"}\n");
+}
+
+void append_log_record(const undo_record& record, std::string& out) {
+    out.push_back('{');
+    append_name("file", record.name, out);
+    out.append(", \"device\": ");
+    append_unsigned(record.identity.device, out);
+    out.append(", \"inode\": ");
+    append_unsigned(record.identity.inode, out);
+    append_block("before", record.before, out);
+    append_block("after", record.after, out);
+    append_date("date_before", record.date_before, out);
+    append_date("date_after", record.date_after, out);
+    out.append("}\n");
+}
+
+bool parse_log_head(std::string_view line, std::string& directory) {
+    json_value head;
+    if (!read_line(line, head)) return false;
+    const std::string* format = string_of(head.member("format"));
+    int version = 0;
+    return format != nullptr && *format == undo_log_format && integer_of(head.member("version"), version) &&
+           version == undo_log_version && name_of(head, "directory", directory);
+}
+
+bool parse_log_record(std::string_view line, undo_record& record) {
+    json_value v;
+    return read_line(line, v) && name_of(v, "file", record.name) &&
+           integer_of(v.member("device"), record.identity.device) &&
+           integer_of(v.member("inode"), record.identity.inode) && block_of(v.member("before"), record.before) &&
+           block_of(v.member("after"), record.after) && date_of(v.member("date_before"), record.date_before) &&
+           date_of(v.member("date_after"), record.date_after);
+}

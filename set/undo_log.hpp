@@ -1,0 +1,45 @@
+// tvsl-set's undo log: JSON Lines in UTF-8. The first line says what the
+// file is (its format and version, the program, the working directory and
+// the time of the run); then one record a file the run is about to write:
+// the name as used, the file's identity, the 120 bytes before and after
+// the edit and the file's date before and after, to the nanosecond.
+//
+// The log is only ever appended to, in whole groups of records, each group
+// flushed to the disk before the first header it describes is written; so
+// whatever stops a run, every file it may have written has its record, and
+// a line cut short at the end describes a write that had not begun.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "header/block.hpp"
+#include "platform/host_durable.hpp"
+
+inline constexpr char undo_log_format[] = "tvsl-set undo log";
+inline constexpr int undo_log_version = 1;
+
+// A line longer than this is no line of a log: a record of the longest
+// name a host takes, escaped and in hex, fits in it many times over.
+inline constexpr std::size_t undo_log_line_limit = 256 * 1024;
+
+struct undo_record {
+    std::string name;  // the exact bytes of the name the run used
+    file_identity identity;
+    pic2_header before{};
+    pic2_header after{};
+    file_time date_before;
+    file_time date_after;
+};
+
+// The first line, with its line end.
+void append_log_head(const std::string& directory, const file_time& now, std::string& out);
+// A record's line, with its line end.
+void append_log_record(const undo_record& record, std::string& out);
+
+// Reads the first line (without its line end); false when it is not one of
+// this format and version. `directory` receives the run's working directory.
+bool parse_log_head(std::string_view line, std::string& directory);
+// Reads a record's line (without its line end); false when it is not one.
+bool parse_log_record(std::string_view line, undo_record& record);
