@@ -57,20 +57,29 @@ void append_shown_cp932(std::string_view sjis, std::string& out) { append_shown_
 namespace {
 
 // Bytes that do not decode become U+FFFD, one for each such byte.
-void append_json_decoded(std::string_view text, character_decoder decode, std::string& out) {
+template <class Append>
+void append_decoded(std::string_view text, character_decoder decode, std::string& out, Append append) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t at = 0;
     while (at < text.size()) {
         char32_t c = 0;
         const std::size_t n = decode(bytes + at, text.size() - at, c);
-        append_json_code_point(n == 0 ? replacement_character : c, out);
+        append(n == 0 ? replacement_character : c, out);
         at += n == 0 ? 1 : n;
     }
+}
+
+void append_json_decoded(std::string_view text, character_decoder decode, std::string& out) {
+    append_decoded(text, decode, out, append_json_code_point);
 }
 
 }  // namespace
 
 void append_json_from_cp932(std::string_view sjis, std::string& out) { append_json_decoded(sjis, cp932_decode, out); }
+
+void append_decoded_cp932(std::string_view sjis, std::string& out) {
+    append_decoded(sjis, cp932_decode, out, [](char32_t c, std::string& to) { utf8_encode(c, to); });
+}
 
 void append_json_from_utf8(std::string_view utf8, std::string& out) { append_json_decoded(utf8, utf8_decode, out); }
 

@@ -23,6 +23,9 @@ void append_shown_cp932(std::string_view sjis, std::string& out);
 // a byte that is no character as U+FFFD, controls, quotes and backslashes
 // escaped.
 void append_json_from_cp932(std::string_view sjis, std::string& out);
+// The text as a reader of that JSON string gets it back: decoded to UTF-8,
+// a byte that is no character as U+FFFD, nothing escaped.
+void append_decoded_cp932(std::string_view sjis, std::string& out);
 // The same for text that should already be UTF-8 (file names, messages):
 // a byte that is not part of a UTF-8 character becomes U+FFFD.
 void append_json_from_utf8(std::string_view utf8, std::string& out);
