@@ -75,9 +75,9 @@ struct refusal {
     bool operator()(long line, std::string_view key, const std::string& why) const {
         problem = "tvsl-set: --from ";
         append_shown_text(table_name, host_console_character, problem);
-        problem += ": line " + std::to_string(line) + ": ";
+        problem += ": line " + std::to_string(line) + ": \"";
         append_shown_text(key, host_console_character, problem);
-        problem += ": " + why;
+        problem += "\": " + why;
         return false;
     }
 };
@@ -223,16 +223,19 @@ bool take_name(const record_columns& values, long line, table_edit& edit, const 
     return true;
 }
 
+const column_name* known_column(const table_value& value, const refusal& refuse) {
+    for (const column_name& c : column_names) {
+        if (value.key == c.key) return &c;
+    }
+    refuse(value.line, value.key, "no field of tvsl-info's tables (tvsl-set --help, --from)");
+    return nullptr;
+}
+
 bool take_record(const table_record& record, table_edit& edit, const refusal& refuse) {
     record_columns values{};
     for (const table_value& value : record.values) {
-        const column_name* found = nullptr;
-        for (const column_name& c : column_names) {
-            if (value.key == c.key) found = &c;
-        }
-        if (found == nullptr) {
-            return refuse(value.line, value.key, "no field of tvsl-info's tables (tvsl-set --help, --from)");
-        }
+        const column_name* found = known_column(value, refuse);
+        if (found == nullptr) return false;
         if (found->column != shown_only) values[found->column] = &value;
     }
     edit.line = record.line;
@@ -319,17 +322,24 @@ bool load_table(const std::string& table_name, std::string& bytes, std::string& 
 bool read_table_edits(std::string_view bytes, const std::string& table_name, std::vector<table_edit>& edits,
                       std::string& problem) {
     std::vector<table_record> records;
+    std::vector<table_value> columns;
     std::string why;
-    if (!read_table(bytes, records, why)) {
+    if (!read_table(bytes, records, why, &columns)) {
         problem = "tvsl-set: --from ";
         append_shown_text(table_name, host_console_character, problem);
         problem += ": " + why;
         return false;
     }
     const refusal refuse{problem, table_name};
+    // A misspelt column is refused even when none of its cells is filled.
+    for (const table_value& column : columns) {
+        if (known_column(column, refuse) == nullptr) return false;
+    }
     edits.clear();
     edits.reserve(records.size());
     for (const table_record& record : records) {
+        // A row a spreadsheet leaves with every cell empty names nothing.
+        if (record.values.empty()) continue;
         edits.emplace_back();
         if (!take_record(record, edits.back(), refuse)) return false;
     }

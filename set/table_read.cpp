@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "codepage/codepage.hpp"
+#include "console/shown_text.hpp"
 
 namespace {
 
@@ -19,26 +20,8 @@ struct subject {
 // The problem's line is printed as it stands, so control characters that
 // escapes or quoted cells put into a key are shown as \xNN instead.
 void append_shown_key(const std::string& key, std::string& out) {
-    static const char digits[] = "0123456789abcdef";
-    auto append_byte = [&](unsigned char b) {
-        out.append("\\x");
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 0xF]);
-    };
     out.push_back('"');
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        const auto b = static_cast<unsigned char>(key[i]);
-        const bool c1_control = b == 0xC2 && i + 1 < key.size() && static_cast<unsigned char>(key[i + 1]) >= 0x80 &&
-                                static_cast<unsigned char>(key[i + 1]) <= 0x9F;
-        if (b < 0x20 || b == 0x7F) {
-            append_byte(b);
-        } else if (c1_control) {
-            append_byte(b);
-            append_byte(static_cast<unsigned char>(key[++i]));
-        } else {
-            out.push_back(key[i]);
-        }
-    }
+    append_shown_text(key, utf8_decode, out);
     out.push_back('"');
 }
 
@@ -496,10 +479,13 @@ bool read_csv_header(reader& r, csv_row& row, std::vector<std::string>& names) {
     return true;
 }
 
-bool read_csv_table(reader& r, std::vector<table_record>& records) {
+bool read_csv_table(reader& r, std::vector<table_record>& records, std::vector<table_value>* columns) {
     csv_row row;
     std::vector<std::string> names;
     if (!read_csv_header(r, row, names)) return false;
+    if (columns != nullptr) {
+        for (const std::string& name : names) columns->push_back({name, "", table_value_kind::string, row.line});
+    }
     for (;;) {
         const row_read got = read_csv_row(r, &names, row);
         if (got == row_read::failed) return false;
@@ -518,8 +504,10 @@ bool read_csv_table(reader& r, std::vector<table_record>& records) {
 
 }  // namespace
 
-bool read_table(std::string_view bytes, std::vector<table_record>& records, std::string& problem) {
+bool read_table(std::string_view bytes, std::vector<table_record>& records, std::string& problem,
+                std::vector<table_value>* columns) {
     records.clear();
+    if (columns != nullptr) columns->clear();
     problem.clear();
     reader r;
     r.bytes = bytes;
@@ -538,7 +526,7 @@ bool read_table(std::string_view bytes, std::vector<table_record>& records, std:
         skip_json_blanks(r);
         read = read_json_table(r, records);
     } else {
-        read = read_csv_table(r, records);
+        read = read_csv_table(r, records, columns);
     }
     if (!read) {
         records.clear();

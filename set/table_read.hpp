@@ -29,4 +29,8 @@ struct table_record {
 // False when the bytes are no table, with the reason in `problem`
 // ("line 4: \"title\": a quote inside a field not in quotes") and
 // `records` empty; on success `problem` is empty.
-bool read_table(std::string_view bytes, std::vector<table_record>& records, std::string& problem);
+// `columns`, when given, receives a CSV table's column names (as values
+// with no text), so that a column whose cells are all empty is still
+// seen; a JSON table gives none.
+bool read_table(std::string_view bytes, std::vector<table_record>& records, std::string& problem,
+                std::vector<table_value>* columns = nullptr);

@@ -141,7 +141,7 @@ TEST_F(table_test, each_field_a_record_sets_is_written_and_the_options_fill_in_t
     const std::string nine_bytes = hex(cp932("第一") + "     ");
     write("t.json", table(nine_bytes));
     const run_result r = set({"--from", "t.json", "--subtitle", "opt", "--title", "{stem}"});
-    EXPECT_EQ(r.err, "tvsl-set: --from t.json: line 4: subtitle_hex: takes the field's 8 bytes as 16 hex digits, "
+    EXPECT_EQ(r.err, "tvsl-set: --from t.json: line 3: \"subtitle_hex\": takes the field's 8 bytes as 16 hex digits, "
                      "not " + nine_bytes + "\n");
     EXPECT_EQ(r.status, 1);
     write("t.json", table(nine_bytes.substr(0, 16)));
@@ -180,7 +180,7 @@ TEST_F(table_test, an_edited_text_wins_over_the_bytes_beside_it) {
     table.replace(at, 18, "\"title\": \"a new title\"");
     write("t", table);
     const run_result r = set({"--from", "t", "--dry-run"});
-    EXPECT_EQ(r.out, "A.P2: would change title\n  title \"a title\" -> \"a new title\"\ntvsl-set: would edit 1 file\n");
+    EXPECT_EQ(r.out, "A.P2: would change title\nA.P2: title \"a title\" -> \"a new title\"\ntvsl-set: would edit 1 file\n");
     const run_result done = set({"--from", "t"});
     EXPECT_EQ(done.status, 0);
     header_fields a;
@@ -200,18 +200,22 @@ TEST_F(table_test, a_table_with_a_bad_value_anywhere_touches_nothing) {
     };
     const bad_table cases[] = {
         {"[\n{\"file\": \"A.P2\", \"title\": \"x\"},\n{\"file\": \"B.P2\"},\n{\"file\": \"A.P2\", \"work_number\": 70000}\n]",
-         "line 4: work_number: takes a whole number from 0 to 65535, not 70000"},
-        {"[{\"file\": \"A.P2\", \"titel\": \"x\"}]", "line 1: titel: no field of tvsl-info's tables (tvsl-set --help, --from)"},
-        {"file,title\r\nA.P2,x\r\nB.P2,\r\n,y\r\n", "line 4: file: no file named (give file or file_hex)"},
-        {"[{\"file\": \"A.P2\", \"aspect_x\": 4}]", "line 1: aspect_x: aspect_x and aspect_y are given together"},
-        {"[{\"file\": \"A.P2\", \"title\": \"\xe2\x98\x83\"}]", "line 1: title: a character that Shift-JIS lacks"},
+         "line 4: \"work_number\": takes a whole number from 0 to 65535, not 70000"},
+        {"[{\"file\": \"A.P2\", \"titel\": \"x\"}]", "line 1: \"titel\": no field of tvsl-info's tables (tvsl-set --help, --from)"},
+        {"file,title\r\nA.P2,x\r\nB.P2,\r\n,y\r\n", "line 4: \"file\": no file named (give file or file_hex)"},
+        {"file,titel\r\nA.P2,\r\n", "line 1: \"titel\": no field of tvsl-info's tables (tvsl-set --help, --from)"},
+        // A row left with every cell empty names nothing, and is passed over.
+        {"file,title\r\n,\r\nA.P2,\xe2\x98\x83\r\n", "line 3: \"title\": a character that Shift-JIS lacks"},
+        {"file,title\r\nA.P2,x\r\n,,\r\n", "line 3: 3 fields where the header has 2"},
+        {"[{\"file\": \"A.P2\", \"aspect_x\": 4}]", "line 1: \"aspect_x\": aspect_x and aspect_y are given together"},
+        {"[{\"file\": \"A.P2\", \"title\": \"\xe2\x98\x83\"}]", "line 1: \"title\": a character that Shift-JIS lacks"},
         {"[{\"file\": \"A.P2\", \"time_stamp\": \"1975-01-01T00:00:00+09:00\"}]",
-         "line 1: time_stamp: 1975-01-01T00:00:00+09:00 is outside what the time stamp and a DOS date hold "
+         "line 1: \"time_stamp\": 1975-01-01T00:00:00+09:00 is outside what the time stamp and a DOS date hold "
          "(1980-01-01T00:00:00 to 2106-02-07T15:28:15, UTC+9)"},
         {"[{\"file\": \"A.P2\", \"file_date\": \"2001-02-03T04:05:06Z\"}]",
-         "line 1: file_date: takes a time YYYY-MM-DDTHH:MM:SS+09:00, not 2001-02-03T04:05:06Z"},
+         "line 1: \"file_date\": takes a time YYYY-MM-DDTHH:MM:SS+09:00, not 2001-02-03T04:05:06Z"},
         {"[{\"file\": \"A.P2\", \"title_hex\": \"41\"}]",
-         "line 1: title_hex: takes the field's 30 bytes as 60 hex digits, not 41"},
+         "line 1: \"title_hex\": takes the field's 30 bytes as 60 hex digits, not 41"},
     };
     for (const bad_table& c : cases) {
         write("t", c.table);
