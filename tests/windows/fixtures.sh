@@ -89,3 +89,14 @@ retitle_pic() {
   printf 'Edited after the run          ' | dd of=PIC.P2 bs=1 seek=32 conv=notrunc status=none
   touch -d @1100000000 PIC.P2
 }
+# Two files and tables for --from: a CSV as a spreadsheet saves it (a
+# byte-order mark, CRLF, a quoted cell, a Japanese text), a JSON array, and
+# a CSV with a misspelt column.
+table_pics() {
+  pic
+  pic 絵.P2
+  printf '\xef\xbb\xbffile,title,work_number,file_date\r\nPIC.P2,"Sea, at dusk",3,2001-02-03T04:05:06+09:00\r\n絵.P2,夕焼け,,\r\n' > t.csv
+  printf '[\n{"file": "PIC.P2", "subtitle": "Vol. 2", "time_stamp": "1999-12-31T23:59:59+09:00", "aspect_x": 4, "aspect_y": 3}\n]\n' > t.json
+  printf 'file,titel\r\nPIC.P2,x\r\n' > bad.csv
+  touch -d @1000000000 t.csv t.json bad.csv
+}
