@@ -81,8 +81,8 @@ struct run_state {
 };
 
 // One name: shown, or failed with one line on standard error (and an
-// object or a row saying why in JSON or CSV). `why` comes from the walk: a directory that
-// could not be read.
+// object or a row saying why in JSON or CSV). `why` comes from the walk:
+// a directory that could not be read.
 void show_file(const std::string& name, const file_place& place, const char* why, run_state& run) {
     if (why == nullptr) {
         why = take_look(name, place);
