@@ -118,13 +118,18 @@ bool whole_number(const table_value& value, std::uint64_t largest, Number& numbe
     return true;
 }
 
-// What tvsl-info shows for a text field's bytes, read back from its JSON.
+// What tvsl-info shows for a text field's bytes: as its JSON reads back,
+// or as its CSV cell holds it (controls there as U+FFFD).
 bool shows_as(const std::string& text, std::string_view field_bytes) {
     std::size_t size = field_bytes.size();
     while (size > 0 && field_bytes[size - 1] == ' ') --size;
-    std::string decoded;
-    append_decoded_cp932(field_bytes.substr(0, size), decoded);
-    return decoded == text;
+    const std::string_view trimmed = field_bytes.substr(0, size);
+    std::string shown;
+    append_decoded_cp932(trimmed, shown);
+    if (shown == text) return true;
+    shown.clear();
+    append_cell_from_cp932(trimmed, shown);
+    return shown == text;
 }
 
 struct text_column {

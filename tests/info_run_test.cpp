@@ -429,6 +429,7 @@ TEST_F(info_test, output_that_does_not_arrive_is_said_on_standard_error_and_ends
         {{"REAL24.P2", "RAW15.P2"}, ""},
         {{"--json", "REAL24.P2", "RAW15.P2"}, ""},
         {{"--json", "REAL24.P2", "missing"}, "tvsl-info: missing: no such file\n"},
+        {{"--csv", "REAL24.P2", "missing"}, "tvsl-info: missing: no such file\n"},
         {{"REAL24.P2", "missing"}, "tvsl-info: missing: no such file\n"},
         {{"--help"}, ""},
         {{"--version"}, ""},
@@ -462,7 +463,7 @@ TEST_F(info_test, output_that_does_not_arrive_is_said_on_standard_error_and_ends
 // looked at (the last, missing one too), and the status is 2.
 TEST_F(info_test, a_reader_that_goes_away_leaves_no_file_unshown_and_ends_with_2) {
     for (int i = 0; i < 500; ++i) write("picture_" + std::to_string(1000 + i) + ".P2", fixture("REAL24.P2"));
-    for (const char* json : {"--json", "--"}) {
+    for (const char* json : {"--json", "--csv", "--"}) {
         const std::string command = "cd " + dir + " && env -i LC_ALL=C TZ=UTC bash -c '\"$0\" " + json +
                                     " picture_*.P2 missing 2>err.txt | head -c1 >first.txt; "
                                     "echo \"${PIPESTATUS[0]}\" >status.txt' " TVSL_INFO_BINARY;
@@ -553,6 +554,10 @@ TEST_F(info_test, usage_errors_help_and_version) {
          "tvsl-info: unknown option -\\x1b]2;TITLE\\x07 (tvsl-info --help lists them)\n"},
         {{"--\x1b[6n\x7f", "REAL24.P2"}, 1, true,
          "tvsl-info: unknown option --\\x1b[6n\\x7f (tvsl-info --help lists them)\n"},
+        {{"--csv", "--json", "REAL24.P2"}, 1, true, "tvsl-info: --csv and --json cannot be given together\n"},
+        {{"--json", "REAL24.P2", "--csv"}, 1, true, "tvsl-info: --csv and --json cannot be given together\n"},
+        {{"--csv"}, 1, true, "tvsl-info: no file named (usage: tvsl-info [--json] [-r] FILE...)\n"},
+        {{"--csv=yes", "REAL24.P2"}, 1, true, "tvsl-info: unknown option --csv=yes (tvsl-info --help lists them)\n"},
         {{"--help"}, 0, false, ""},
         {{"--version"}, 0, false, ""},
     };

@@ -101,7 +101,7 @@ protected:
 TEST_F(table_test, a_collections_own_table_goes_back_in_unchanged_byte_for_byte_and_date_for_date) {
     make_collection();
     const std::vector<file_state> before = states();
-    for (const char* format : {"--json"}) {
+    for (const char* format : {"--json", "--csv"}) {
         write("t", table_of(format));
         for (const std::vector<std::string>& options :
              {std::vector<std::string>{"--file-date", "keep"}, std::vector<std::string>{}}) {
@@ -125,6 +125,34 @@ std::string hex(const bytes& b) {
     std::string out;
     for (const unsigned char c : b) out += {digits[c >> 4], digits[c & 15]};
     return out;
+}
+
+TEST_F(table_test, one_title_changed_in_a_spreadsheet_changes_that_field_of_that_file_alone) {
+    make_collection();
+    write("t.csv", table_of("--csv"));
+    // As a spreadsheet saves it: every cell read and written again.
+    const std::string command =
+        "python3 -c 'import csv, sys\n"
+        "rows = list(csv.DictReader(open(sys.argv[1], newline=\"\", encoding=\"utf-8\")))\n"
+        "for row in rows:\n"
+        "    if row[\"file\"] == \"作品/夕焼け.P2\": row[\"title\"] = \"朝焼けの海\"\n"
+        "w = csv.DictWriter(open(sys.argv[2], \"w\", newline=\"\", encoding=\"utf-8\"), fieldnames=rows[0].keys())\n"
+        "w.writeheader()\n"
+        "w.writerows(rows)\n"
+        "' " +
+        path("t.csv") + " " + path("edited.csv");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::vector<file_state> expected = states();
+    const std::size_t japanese = 3;
+    ASSERT_EQ(names[japanese], "作品/夕焼け.P2");
+    expected[japanese].content = with_field(expected[japanese].content, 32,
+                                            (cp932("朝焼けの海") + std::string(30, ' ')).substr(0, 30));
+    const run_result r = set({"--from", "edited.csv"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "tvsl-set: 1 file edited, 7 unchanged\n");
+    EXPECT_EQ(r.status, 0);
+    // Its date too stays to the nanosecond: the table names its second.
+    EXPECT_EQ(states(), expected) << "bytes checked against iconv";
 }
 
 TEST_F(table_test, each_field_a_record_sets_is_written_and_the_options_fill_in_the_rest) {

@@ -43,6 +43,11 @@ last_stamp_pic() {
   touch -d @1000000000 PIC.P2
 }
 pic_dated_2106() { pic; touch -d '2106-02-07 12:34:56 +0900' PIC.P2; }
+# The real encoder's files of tests/data, dated as tvsl leaves them.
+real_files() {
+  local name
+  for name in REAL24 NOCOMM RAW15; do cp "$root/tests/data/$name.P2" . && touch -d @825856200 "$name.P2"; done
+}
 # What every tvsl-info case starts from.
 info_files() { pic; pic SRC.P2; pic 絵.P2; }
 # A tree for the walk: Pic2 files at three depths, a directory named *.P2,
