@@ -42,10 +42,10 @@ class csv_test : public tool_dir {
 protected:
     void SetUp() override {
         tool_dir::SetUp();
-        put("REAL24.P2", fixture("REAL24.P2"), 825856200);
-        put("RAW15.P2", fixture("RAW15.P2"), 825856200);
+        put("REAL24.P2", sample_file("REAL24.P2"), 825856200);
+        put("RAW15.P2", sample_file("RAW15.P2"), 825856200);
         // One second off its stamp.
-        put("NOCOMM.P2", fixture("NOCOMM.P2"), 1009149343);
+        put("NOCOMM.P2", sample_file("NOCOMM.P2"), 1009149343);
     }
 
     void put(const std::string& name, const bytes& content, std::int64_t date) const {
@@ -53,12 +53,6 @@ protected:
         set_mtime(name, date);
     }
 
-    static bytes fixture(const std::string& name) {
-        std::ifstream f(std::string(TVSL_TEST_DATA) + "/" + name, std::ios::binary);
-        std::ostringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
 
     run_result info(std::vector<std::string> args, std::vector<std::string> env = {}) const {
         run_options options;
@@ -73,17 +67,17 @@ protected:
 bytes field(const bytes& content, std::size_t width) { return (content + bytes(width, ' ')).substr(0, width); }
 
 TEST_F(csv_test, the_table_of_real_and_hostile_files_is_exactly_these_bytes_in_any_locale) {
-    put("say \"hi\", now.P2", fixture("NOCOMM.P2"), 1009149343);
-    put("a\xff.P2", fixture("RAW15.P2"), 825856200);
+    put("say \"hi\", now.P2", sample_file("NOCOMM.P2"), 1009149343);
+    put("a\xff.P2", sample_file("RAW15.P2"), 825856200);
     // CR LF in the author, a comma and quotes in the subtitle, ESC, a byte
     // that no Shift-JIS character starts (0x80) and one that is none
     // (0xFF) in the title, and ESC in the name.
-    bytes bad = fixture("REAL24.P2");
+    bytes bad = sample_file("REAL24.P2");
     bad.replace(4, 18, field("line\r\nbreak", 18));
     bad.replace(22, 8, field("x,\"y\"", 8));
     bad.replace(32, 30, field("A\x1b[2J\x80\xff\x83\x65", 30));
     put("bad\x1b[2J.P2", bad, 825856200);
-    put("short.P2", fixture("REAL24.P2").substr(0, 50), 825856200);
+    put("short.P2", sample_file("REAL24.P2").substr(0, 50), 825856200);
 
     const std::vector<std::string> args = {"--csv",    "REAL24.P2", "say \"hi\", now.P2", "a\xff.P2", "bad\x1b[2J.P2",
                                            "short.P2", "missing",   "gone\xff"};
@@ -127,9 +121,9 @@ TEST_F(csv_test, the_table_of_real_and_hostile_files_is_exactly_these_bytes_in_a
 // JSON of the same files: a key the JSON leaves out is an empty cell, and
 // no key is missing from the columns.
 TEST_F(csv_test, python_reads_the_cells_back_as_the_json_values) {
-    put("say \"hi\", now.P2", fixture("NOCOMM.P2"), 1009149343);
-    put("a\xff.P2", fixture("RAW15.P2"), 825856200);
-    put("short.P2", fixture("REAL24.P2").substr(0, 50), 825856200);
+    put("say \"hi\", now.P2", sample_file("NOCOMM.P2"), 1009149343);
+    put("a\xff.P2", sample_file("RAW15.P2"), 825856200);
+    put("short.P2", sample_file("REAL24.P2").substr(0, 50), 825856200);
     std::vector<std::string> args = {"REAL24.P2", "NOCOMM.P2", "RAW15.P2", "say \"hi\", now.P2",
                                      "a\xff.P2",  "short.P2",  "missing"};
     args.insert(args.begin(), "--csv");
@@ -154,9 +148,9 @@ TEST_F(csv_test, python_reads_the_cells_back_as_the_json_values) {
 }
 
 TEST_F(csv_test, the_header_row_comes_even_when_no_file_is_shown_and_a_walk_gives_a_row_a_file) {
-    write("pics/b.P2", fixture("REAL24.P2"));
-    write("pics/A.p2", fixture("RAW15.P2"));
-    write("pics/sub/c.P2", fixture("NOCOMM.P2"));
+    write("pics/b.P2", sample_file("REAL24.P2"));
+    write("pics/A.p2", sample_file("RAW15.P2"));
+    write("pics/sub/c.P2", sample_file("NOCOMM.P2"));
     write("pics/text.P2", "plain text, no magic\n");
     write("empty/notes.txt", "not a Pic2 name\n");
 
@@ -186,7 +180,7 @@ TEST_F(csv_test, a_signal_ends_the_table_after_a_whole_row) {
     std::vector<std::string> args = {"--csv"};
     for (int i = 0; i < 500; ++i) {
         args.push_back("picture_" + std::to_string(1000 + i) + ".P2");
-        put(args.back(), fixture("REAL24.P2"), 825856200);
+        put(args.back(), sample_file("REAL24.P2"), 825856200);
     }
     const std::string real24_row = info({"--csv", "REAL24.P2"}).out.substr(header_row.size());
     for (const int signal_number : {SIGINT, SIGTERM}) {

@@ -58,17 +58,11 @@ protected:
         return all;
     }
 
-    static bytes sample(const std::string& name) {
-        std::ifstream f(std::string(TVSL_TEST_DATA) + "/" + name, std::ios::binary);
-        std::ostringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
 
     // Files from a real encoder and files whose names and fields are no
     // UTF-8 or no Shift-JIS, each dated within a second, not on it.
     void make_collection() {
-        for (const char* name : {"REAL24.P2", "RAW15.P2", "NOCOMM.P2"}) put(name, sample(name), 825856200, 123456789);
+        for (const char* name : {"REAL24.P2", "RAW15.P2", "NOCOMM.P2"}) put(name, sample_file(name), 825856200, 123456789);
         header_fields japanese;
         japanese.author = cp932("山田太郎");
         japanese.title = cp932("夕焼けの海");
