@@ -56,23 +56,42 @@ void append_shown_cp932(std::string_view sjis, std::string& out) { append_shown_
 
 namespace {
 
-// Bytes that do not decode become U+FFFD, one for each such byte.
-void append_json_decoded(std::string_view text, character_decoder decode, std::string& out) {
+// Calls `take` with each character that `decode` reads; a byte that does
+// not decode is U+FFFD, one for each such byte.
+template <class Take>
+void for_each_decoded(std::string_view text, character_decoder decode, Take&& take) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t at = 0;
     while (at < text.size()) {
         char32_t c = 0;
         const std::size_t n = decode(bytes + at, text.size() - at, c);
-        append_json_code_point(n == 0 ? replacement_character : c, out);
+        take(n == 0 ? replacement_character : c);
         at += n == 0 ? 1 : n;
     }
+}
+
+void append_json_decoded(std::string_view text, character_decoder decode, std::string& out) {
+    for_each_decoded(text, decode, [&](char32_t c) { append_json_code_point(c, out); });
+}
+
+// A table's cell has no escapes: a control can only be replaced.
+void append_cell_decoded(std::string_view text, character_decoder decode, std::string& out) {
+    for_each_decoded(text, decode, [&](char32_t c) { utf8_encode(is_control(c) ? replacement_character : c, out); });
 }
 
 }  // namespace
 
 void append_json_from_cp932(std::string_view sjis, std::string& out) { append_json_decoded(sjis, cp932_decode, out); }
 
+void append_decoded_cp932(std::string_view sjis, std::string& out) {
+    for_each_decoded(sjis, cp932_decode, [&](char32_t c) { utf8_encode(c, out); });
+}
+
 void append_json_from_utf8(std::string_view utf8, std::string& out) { append_json_decoded(utf8, utf8_decode, out); }
+
+void append_cell_from_cp932(std::string_view sjis, std::string& out) { append_cell_decoded(sjis, cp932_decode, out); }
+
+void append_cell_from_utf8(std::string_view utf8, std::string& out) { append_cell_decoded(utf8, utf8_decode, out); }
 
 bool is_utf8(std::string_view text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -81,6 +100,20 @@ bool is_utf8(std::string_view text) {
         char32_t c = 0;
         const std::size_t n = utf8_decode(bytes + at, text.size() - at, c);
         if (n == 0) return false;
+        at += n;
+    }
+    return true;
+}
+
+// utf8_decode takes only the shortest form of a character, so a character
+// it reads is encoded back to the same bytes.
+bool is_cell_text(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        char32_t c = 0;
+        const std::size_t n = utf8_decode(bytes + at, text.size() - at, c);
+        if (n == 0 || is_control(c)) return false;
         at += n;
     }
     return true;

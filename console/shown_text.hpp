@@ -1,6 +1,7 @@
 // Outside text made safe to show: a header's Shift-JIS text and file names,
-// on the console in its own encoding, and in JSON as UTF-8. Such text comes
-// from outside, so no byte of it may reach a terminal as a control.
+// on the console in its own encoding, and in JSON and in a table's cells as
+// UTF-8. Such text comes from outside, so no byte of it may reach a terminal
+// as a control.
 #pragma once
 
 #include <cstddef>
@@ -23,11 +24,21 @@ void append_shown_cp932(std::string_view sjis, std::string& out);
 // a byte that is no character as U+FFFD, controls, quotes and backslashes
 // escaped.
 void append_json_from_cp932(std::string_view sjis, std::string& out);
+// The text as a reader of that JSON string gets it back: decoded to UTF-8,
+// a byte that is no character as U+FFFD, nothing escaped.
+void append_decoded_cp932(std::string_view sjis, std::string& out);
 // The same for text that should already be UTF-8 (file names, messages):
 // a byte that is not part of a UTF-8 character becomes U+FFFD.
 void append_json_from_utf8(std::string_view utf8, std::string& out);
 // True when every byte belongs to a well-formed UTF-8 character: such a
 // text comes out of append_json_from_utf8 whole.
 bool is_utf8(std::string_view text);
+// A text as a table's cell holds it: decoded to UTF-8, with a byte that is
+// no character and every control character (C0, DEL, C1) as U+FFFD, so
+// that a table shown on a terminal cannot steer it.
+void append_cell_from_cp932(std::string_view sjis, std::string& out);
+void append_cell_from_utf8(std::string_view utf8, std::string& out);
+// True when append_cell_from_utf8 gives `text` back byte for byte.
+bool is_cell_text(std::string_view text);
 // Lower-case hex of every byte.
 void append_hex(std::string_view bytes, std::string& out);

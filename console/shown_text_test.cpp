@@ -67,6 +67,47 @@ TEST(shown_text, json_and_hex) {
     EXPECT_EQ(hex, "009f2050");
 }
 
+TEST(shown_text, a_cell_holds_the_characters_and_u_fffd_for_each_control_and_each_byte_that_is_none) {
+    const std::string r = "\xef\xbf\xbd";
+    struct cell_case {
+        std::string text;
+        std::string cell;
+    };
+    const std::vector<cell_case> from_cp932 = {
+        {"a,\"b\"", "a,\"b\""},  // quoting is the table's business, not the cell's
+        {"\x83\x65\x83\x58\xb1", "テスｱ"},
+        {"a\x1b[31m", "a" + r + "[31m"},
+        {"\x7f\x80", r + r},        // DEL, and 0x80, which is no character
+        {"\x83\x20\x83", r + " " + r},  // lead bytes before a blank and at the end
+        {"\x9b" "1m", r + "1m"},     // an 8-bit CSI, a lead byte without its trail
+        {std::string("\r\n\t\x00", 4), r + r + r + r},
+    };
+    for (const cell_case& c : from_cp932) {
+        std::string cell;
+        append_cell_from_cp932(c.text, cell);
+        EXPECT_EQ(cell, c.cell) << c.cell;
+    }
+    const std::vector<cell_case> from_utf8 = {
+        {"", ""},
+        {"PIC.P2", "PIC.P2"},
+        {"a,\"b\".P2", "a,\"b\".P2"},
+        {"\xe7\xb5\xb5.P2\xc2\xa0\xc3\xa9\xf0\x9f\x98\x80", "\xe7\xb5\xb5.P2\xc2\xa0\xc3\xa9\xf0\x9f\x98\x80"},
+        {r, r},
+        {"t\x1b]0;T\x07\x7f", "t" + r + "]0;T" + r + r},
+        {"\xc2\x9b" "6n\xc2\x85", r + "6n" + r},  // C1 controls: one U+FFFD a character
+        {"a\xff.P2", "a" + r + ".P2"},
+        {"\xe7\xb5", r + r},              // a cut character
+        {"\xc0\xaf\xed\xa0\x80", r + r + r + r + r},  // an overlong form, a surrogate
+        {"\r\n", r + r},
+    };
+    for (const cell_case& c : from_utf8) {
+        std::string cell;
+        append_cell_from_utf8(c.text, cell);
+        EXPECT_EQ(cell, c.cell) << c.cell;
+        EXPECT_EQ(is_cell_text(c.text), c.cell == c.text) << c.cell;
+    }
+}
+
 TEST(shown_text, tells_whole_utf8_from_bytes_that_are_not) {
     for (const char* text : {"", "PIC.P2", "\xe7\xb5\xb5.P2", "a\x1b\x7f", "\xf0\x9f\x98\x80"}) EXPECT_TRUE(is_utf8(text)) << text;
     for (const char* text : {"a\xff.P2", "a\xfe.P2", "\xe7\xb5", "\xc0\xaf", "\xed\xa0\x80", "\x80"})

@@ -62,6 +62,12 @@ std::int32_t parse_work_number(const char* text) {
     return static_cast<std::int32_t>(value);
 }
 
+std::string_view trimmed_text_field(const pic2_header& block, std::size_t offset, std::size_t width) {
+    std::size_t size = width;
+    while (size > 0 && block[offset + size - 1] == ' ') --size;
+    return {reinterpret_cast<const char*>(block.data() + offset), size};
+}
+
 void set_aspect(pic2_header& block, std::uint16_t x, std::uint16_t y) {
     put_u16(block, header_offset::aspect_x, x);
     put_u16(block, header_offset::aspect_y, y);

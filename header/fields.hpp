@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "header/block.hpp"
 
@@ -24,6 +25,10 @@ void fill_text_field(std::uint8_t* field, std::size_t width, const char* source)
 // host's encoding; the header holds Shift-JIS. Fills the field from it;
 // false, the field unchanged, when the text has no Shift-JIS form.
 bool fill_text_field_from_host(std::uint8_t* field, std::size_t width, const std::string& host_text);
+
+// A text field without the blanks that pad it. A blank is never the second
+// byte of a Shift-JIS character, so cutting blanks never cuts a character.
+std::string_view trimmed_text_field(const pic2_header& block, std::size_t offset, std::size_t width);
 
 // Blanks a text field.
 void blank_text_field(pic2_header& block, std::size_t offset, std::size_t width);

@@ -9,6 +9,7 @@
 #include "console/console.hpp"
 #include "header/p2_name.hpp"
 #include "header/p2_walk.hpp"
+#include "info/csv_report.hpp"
 #include "info/file_look.hpp"
 #include "info/options.hpp"
 #include "info/reports.hpp"
@@ -67,9 +68,11 @@ void show_text(bool first) {
     host_console_text(text.data(), text.size());
 }
 
+enum class report_form { lines, json, csv };
+
 // What the run has shown so far.
 struct run_state {
-    bool json = false;
+    report_form form = report_form::lines;
     bool first_shown = true;
     bool first_object = true;
     int status = 0;
@@ -78,8 +81,8 @@ struct run_state {
 };
 
 // One name: shown, or failed with one line on standard error (and an
-// object saying why in JSON). `why` comes from the walk: a directory that
-// could not be read.
+// object or a row saying why in JSON or CSV). `why` comes from the walk:
+// a directory that could not be read.
 void show_file(const std::string& name, const file_place& place, const char* why, run_state& run) {
     if (why == nullptr) {
         why = take_look(name, place);
@@ -93,19 +96,31 @@ void show_file(const std::string& name, const file_place& place, const char* why
     } else {
         ++run.shown;
     }
-    if (run.json) {
-        text.assign(run.first_object ? "" : ",\n");
-        run.first_object = false;
-        if (why == nullptr) {
-            append_json_object(look, text);
-        } else {
-            append_json_error(look.name, why, text);
-        }
-        host_console_utf8(text.data(), text.size());
-    } else if (why == nullptr) {
-        show_text(run.first_shown);
-        run.first_shown = false;
+    switch (run.form) {
+        case report_form::lines:
+            if (why != nullptr) return;
+            show_text(run.first_shown);
+            run.first_shown = false;
+            return;
+        case report_form::json:
+            text.assign(run.first_object ? "" : ",\n");
+            run.first_object = false;
+            if (why == nullptr) {
+                append_json_object(look, text);
+            } else {
+                append_json_error(look.name, why, text);
+            }
+            break;
+        case report_form::csv:
+            text.clear();
+            if (why == nullptr) {
+                append_csv_row(look, text);
+            } else {
+                append_csv_error_row(look.name, why, text);
+            }
+            break;
     }
+    host_console_utf8(text.data(), text.size());
 }
 
 // What a run that a signal cut short got through; the files after it were
@@ -123,8 +138,14 @@ int tvsl_info_main(int argc, char** argv) {
     const info_options options = parse_info_options(argc, argv);
     if (const auto status = status_before_files("tvsl-info", options, info_usage)) return *status;
     run_state run;
-    run.json = options.json;
-    if (options.json) print("[\n");
+    run.form = options.json ? report_form::json : options.csv ? report_form::csv : report_form::lines;
+    if (run.form == report_form::json) print("[\n");
+    // The header row even when no file is shown: the table is there, empty.
+    if (run.form == report_form::csv) {
+        text.clear();
+        append_csv_header_row(text);
+        host_console_utf8(text.data(), text.size());
+    }
     // From the first file on, a signal ends the run between two files.
     host_note_ending_signals();
     file_name_walk walk;
@@ -137,7 +158,7 @@ int tvsl_info_main(int argc, char** argv) {
             show_file(name, place, why, run);
         });
     }
-    if (options.json) print("\n]\n");
+    if (run.form == report_form::json) print("\n]\n");
     if (const int signal = host_ending_signal(); signal != 0) {
         report_interrupted(run);
         // Lost output is said too, but the status is the signal's.

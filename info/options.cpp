@@ -12,6 +12,8 @@ const char info_usage[] =
     "of each file and changes nothing.\n"
     "\n"
     "  --json           one JSON array in UTF-8, an object per file\n"
+    "  --csv            one CSV table (RFC 4180) in UTF-8, a header row and a row\n"
+    "                   per file, its columns the keys of --json; not with --json\n"
     "  -r, --recursive  for a directory, every regular file below it whose name\n"
     "                   ends in .P2 (any case), in byte order of the names;\n"
     "                   links to directories are not followed\n"
@@ -27,8 +29,12 @@ const char info_usage[] =
 
 namespace {
 
-// tvsl-info takes the common options alone.
-constexpr std::span<const option_entry> own_options;
+// tvsl-info's own option beside the common ones.
+enum : int { csv_option = 1 };
+
+constexpr option_entry own_options[] = {
+    {"--csv", csv_option, false},
+};
 
 }  // namespace
 
@@ -50,10 +56,17 @@ info_options parse_info_options(int argc, char** argv) {
             options.problem += " (tvsl-info --help lists them)";
             return false;
         }
-        take_common_option(entry->id, options, info_action::show);
+        if (entry->id == csv_option) {
+            options.csv = true;
+        } else {
+            take_common_option(entry->id, options, info_action::show);
+        }
         return true;
     });
-    if (options.action == info_action::show && !any_file) {
+    if (options.action == info_action::show && options.json && options.csv) {
+        options.action = info_action::usage_error;
+        options.problem = "tvsl-info: --csv and --json cannot be given together";
+    } else if (options.action == info_action::show && !any_file) {
         options.action = info_action::usage_error;
         options.problem = "tvsl-info: no file named (usage: tvsl-info [--json] [-r] FILE...)";
     }

@@ -11,6 +11,7 @@ enum class info_action { show, help, version, usage_error };
 struct info_options {
     info_action action = info_action::show;
     bool json = false;
+    bool csv = false;
     bool recursive = false;  // a directory named stands for the Pic2 files below it
     std::string problem;  // for a usage error: the one line that says why
 };

@@ -28,6 +28,7 @@ TEST(info_options, options_anywhere_before_the_double_dash_and_files_in_order) {
         bool json;
         std::vector<std::string> files;
         bool recursive = false;
+        bool csv = false;
     };
     const std::vector<option_case> cases = {
         {{"a", "--json", "b"}, info_action::show, true, {"a", "b"}},
@@ -45,6 +46,12 @@ TEST(info_options, options_anywhere_before_the_double_dash_and_files_in_order) {
         {{"-r"}, info_action::usage_error, false, {}, true},
         {{"-R", "a"}, info_action::usage_error, false, {"a"}},
         {{"-rf", "a"}, info_action::usage_error, false, {"a"}},
+        {{"a", "--csv", "-r"}, info_action::show, false, {"a"}, true, true},
+        {{"--csv", "--json", "a"}, info_action::usage_error, true, {"a"}, false, true},
+        {{"--json", "a", "--csv"}, info_action::usage_error, true, {"a"}, false, true},
+        {{"--csv", "--json", "--help"}, info_action::help, true, {}, false, true},
+        {{"--csv=x", "a"}, info_action::usage_error, false, {"a"}},
+        {{"--", "--csv"}, info_action::show, false, {"--csv"}},
     };
     for (const option_case& c : cases) {
         const parsed p = parse(c.args);
@@ -52,6 +59,7 @@ TEST(info_options, options_anywhere_before_the_double_dash_and_files_in_order) {
         EXPECT_EQ(o.action, c.action);
         EXPECT_EQ(o.json, c.json);
         EXPECT_EQ(o.recursive, c.recursive);
+        EXPECT_EQ(o.csv, c.csv);
         if (o.action == info_action::show) {
             EXPECT_EQ(p.files, c.files);
         }

@@ -1,5 +1,5 @@
-// The two ways tvsl-info shows a file: aligned "Label : value" lines, and
-// a JSON object.
+// Two of the ways tvsl-info shows a file: aligned "Label : value" lines,
+// and a JSON object (the CSV row is csv_report.hpp's).
 #pragma once
 
 #include <string>

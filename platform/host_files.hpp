@@ -76,6 +76,9 @@ long host_read(int fd, void* buffer, std::size_t size);
 // Bytes written before the first failure.
 long host_write(int fd, const void* buffer, std::size_t size);
 bool host_close(int fd);
+// Reads standard input to its end, appending to `bytes`; false when it
+// cannot be read.
+bool host_read_standard_input(std::string& bytes);
 // Reads from the file's first byte whatever the descriptor's position,
 // which stays where it was. Bytes read, -1 on failure.
 long host_read_at_start(int fd, void* buffer, std::size_t size);

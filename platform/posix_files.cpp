@@ -144,6 +144,16 @@ long host_read(int fd, void* buffer, std::size_t size) {
     }
 }
 
+bool host_read_standard_input(std::string& bytes) {
+    char chunk[64 * 1024];
+    for (;;) {
+        const long got = host_read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got < 0) return false;
+        if (got == 0) return true;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
 long host_write(int fd, const void* buffer, std::size_t size) {
     const char* bytes = static_cast<const char*>(buffer);
     std::size_t done = 0;

@@ -295,6 +295,21 @@ long host_read(int fd, void* buffer, std::size_t size) {
     return static_cast<long>(got);
 }
 
+bool host_read_standard_input(std::string& bytes) {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input == INVALID_HANDLE_VALUE || input == nullptr) return false;
+    char chunk[64 * 1024];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(input, chunk, sizeof chunk, &got, nullptr)) {
+            // A pipe whose writer has closed it ends there.
+            return GetLastError() == ERROR_BROKEN_PIPE;
+        }
+        if (got == 0) return true;
+        bytes.append(chunk, got);
+    }
+}
+
 long host_write(int fd, const void* buffer, std::size_t size) {
     const char* bytes = static_cast<const char*>(buffer);
     std::size_t done = 0;

@@ -4,6 +4,7 @@
 
 #include "console/shown_text.hpp"
 #include "header/block.hpp"
+#include "header/fields.hpp"
 #include "platform/host.hpp"
 #include "timestamp/true_time.hpp"
 
@@ -36,14 +37,6 @@ void append_number(std::uint64_t value, std::string& out) {
     out.append(digits, end);
 }
 
-// A field without the blanks that pad it; a blank is never the second
-// byte of a Shift-JIS character.
-std::string_view trimmed(const pic2_header& block, std::size_t offset, std::size_t width) {
-    std::size_t size = width;
-    while (size > 0 && block[offset + size - 1] == ' ') --size;
-    return {reinterpret_cast<const char*>(block.data() + offset), size};
-}
-
 std::string_view field_bytes(const pic2_header& block, std::size_t offset, std::size_t width) {
     return {reinterpret_cast<const char*>(block.data() + offset), width};
 }
@@ -61,7 +54,7 @@ void append_line_ends_hex(const pic2_header& block, const char* between, std::st
 void append_shown_value(changed_part part, const pic2_header& block, const file_time& date, std::string& out) {
     if (const text_part* t = text_part_of(part)) {
         out.push_back('"');
-        append_shown_cp932(trimmed(block, t->offset, t->width), out);
+        append_shown_cp932(trimmed_text_field(block, t->offset, t->width), out);
         out.push_back('"');
         return;
     }
@@ -94,7 +87,7 @@ void append_json_value(changed_part part, const pic2_header& block, const file_t
     if (const text_part* t = text_part_of(part)) {
         append_key(t->key, first, out);
         out.push_back('"');
-        append_json_from_cp932(trimmed(block, t->offset, t->width), out);
+        append_json_from_cp932(trimmed_text_field(block, t->offset, t->width), out);
         out.push_back('"');
         const std::string hex_key = std::string(t->key) + "_hex";
         append_key(hex_key.c_str(), first, out);

@@ -21,11 +21,7 @@ text_conversion fill_field(const std::string& text, text_encoding encoding, std:
     std::string cp932;
     const text_conversion result = given_text_to_cp932(text, encoding, cp932);
     if (result != text_conversion::converted) return result;
-    fill_text_field(field.data(), width, cp932.c_str());
-    const std::size_t size = cp932.find('\0') == std::string::npos ? cp932.size() : cp932.find('\0');
-    cut = size > width;
-    // A lead byte whose second byte fell outside is blanked as well.
-    if (cut) kept = field[width - 1] == ' ' && cp932[width - 1] != ' ' ? width - 1 : width;
+    cut = lay_out_text_field(cp932, field, kept);
     return result;
 }
 
@@ -117,6 +113,8 @@ bool stamp_from_file_date(std::int64_t seconds, std::uint32_t old_stamp, std::ui
     return true;
 }
 
+}  // namespace
+
 unsigned parts_touched(const edit_plan& plan) {
     unsigned touched = 0;
     if (plan.copy) {
@@ -135,6 +133,18 @@ unsigned parts_touched(const edit_plan& plan) {
     if (plan.set_subtitle) touched |= changed_subtitle;
     if (plan.set_number) touched |= changed_work_number;
     return touched;
+}
+
+namespace {
+
+// A text a table gives that the file already shows: its field stays.
+template <std::size_t width>
+bool already_shown(const edit_plan& plan, changed_part part, const std::string& text, const pic2_header& block,
+                   std::size_t offset) {
+    if ((plan.unless_shown.parts & part) == 0) return false;
+    std::string shown;
+    append_decoded_cp932(trimmed_text_field(block, offset, width), shown);
+    return shown == text;
 }
 
 }  // namespace
@@ -229,9 +239,16 @@ bool apply_edit_plan(const edit_plan& plan, pic2_header& block, std::int64_t fil
         case stamp_choice::fixed: put_u32(block, header_offset::time_stamp, plan.fixed_stamp); break;
     }
     if (plan.set_aspect) set_aspect(block, plan.aspect_x, plan.aspect_y);
-    if (plan.set_author) put_field(block, header_offset::author, plan.author);
-    if (plan.set_title) put_field(block, header_offset::title, plan.title);
-    if (plan.set_subtitle) put_field(block, header_offset::subtitle, plan.subtitle);
+    const texts_unless_shown& shown = plan.unless_shown;
+    if (plan.set_author &&
+        !already_shown<header_width::author>(plan, changed_author, shown.author, block, header_offset::author))
+        put_field(block, header_offset::author, plan.author);
+    if (plan.set_title &&
+        !already_shown<header_width::title>(plan, changed_title, shown.title, block, header_offset::title))
+        put_field(block, header_offset::title, plan.title);
+    if (plan.set_subtitle &&
+        !already_shown<header_width::subtitle>(plan, changed_subtitle, shown.subtitle, block, header_offset::subtitle))
+        put_field(block, header_offset::subtitle, plan.subtitle);
     if (plan.set_number) put_u16(block, header_offset::work_number, plan.number);
     return true;
 }

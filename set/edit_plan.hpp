@@ -9,6 +9,7 @@
 #include <string>
 
 #include "header/block.hpp"
+#include "header/fields.hpp"
 #include "set/options.hpp"
 #include "set/path_values.hpp"
 
@@ -25,6 +26,13 @@ struct path_texts {
     bool any() const { return author || title || subtitle; }
 };
 
+// Texts a table gives as text: a file that already shows one (as tvsl-info
+// shows its field) keeps that field's bytes.
+struct texts_unless_shown {
+    unsigned parts = 0;  // changed_part bits of the text fields
+    std::string author, subtitle, title;
+};
+
 struct edit_plan {
     bool copy = false;
     unsigned copy_fields = all_copy_fields;  // copy_field bits
@@ -32,6 +40,7 @@ struct edit_plan {
     stamp_choice stamp = stamp_choice::keep;
     std::uint32_t fixed_stamp = 0;
     file_date_choice file_date = file_date_choice::from_stamp;
+    std::int64_t fixed_file_date = 0;  // for file_date_choice::fixed
     bool set_aspect = false;
     std::uint16_t aspect_x = 0;
     std::uint16_t aspect_y = 0;
@@ -46,9 +55,27 @@ struct edit_plan {
     unsigned touched = 0;  // changed_part bits of the parts the plan writes
     text_cuts cuts{};      // of the texts the plan sets
     path_texts from_path{};
+    texts_unless_shown unless_shown{};
     text_encoding encoding = text_encoding::locale;
     long wait_seconds = default_wait_seconds;  // for a file another program holds locked
 };
+
+// Lays out Shift-JIS text as its field: padded with blanks, or cut at the
+// end of a whole character. True when it was cut; `kept` then receives the
+// bytes kept.
+template <std::size_t width>
+bool lay_out_text_field(const std::string& cp932, std::array<std::uint8_t, width>& field, std::size_t& kept) {
+    fill_text_field(field.data(), width, cp932.c_str());
+    const std::size_t size = cp932.find('\0') == std::string::npos ? cp932.size() : cp932.find('\0');
+    if (size <= width) return false;
+    // A lead byte whose second byte fell outside is blanked as well.
+    kept = field[width - 1] == ' ' && cp932[width - 1] != ' ' ? width - 1 : width;
+    return true;
+}
+
+// The parts of the header that the plan writes: recounted after a change
+// of what it sets.
+unsigned parts_touched(const edit_plan& plan);
 
 // Converts the texts, looks the author up in the environment when asked
 // to, and reads the copy source under a shared lock. False, with the usage

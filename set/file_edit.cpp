@@ -11,9 +11,14 @@
 namespace {
 
 // The file's date after the edit: from the header's stamp as tvsl sets it,
-// or the date it had.
+// the date it had, or a table's second (which the date it had may fall in).
 file_time date_after(const edit_plan& plan, const pic2_header& block, const file_time& dated) {
-    if (plan.file_date == file_date_choice::keep) return dated;
+    switch (plan.file_date) {
+        case file_date_choice::keep: return dated;
+        case file_date_choice::fixed:
+            return dated.seconds == plan.fixed_file_date ? dated : file_time{plan.fixed_file_date, 0};
+        case file_date_choice::from_stamp: break;
+    }
     return file_time{mtime_set_from_stamp(get_u32(block, header_offset::time_stamp)), 0};
 }
 

@@ -10,6 +10,7 @@
 
 const char set_usage[] =
     "Usage: tvsl-set [OPTION]... FILE...\n"
+    "  or:  tvsl-set [OPTION]... --from TABLE\n"
     "Edits the headers of Pic2 files in place, all files in one run: the fields\n"
     "given, the time stamp, then the file's date. Reads and writes the first\n"
     "120 bytes of each file and nothing else.\n"
@@ -36,6 +37,9 @@ const char set_usage[] =
     "                          (a date alone is taken at 12:00:00)\n"
     "  --file-date stamp|keep  the file's date afterwards: the header's stamp\n"
     "                          (the default) or the date it had\n"
+    "  --from TABLE            the files and their fields from a table as tvsl-info\n"
+    "                          --json or --csv writes it (- for standard input);\n"
+    "                          the options given apply where a record is silent\n"
     "  --undo-log FILE         record every file before it is written, in the new\n"
     "                          file FILE, for --undo\n"
     "  --undo FILE             take back the run that wrote the log FILE, last\n"
@@ -79,6 +83,7 @@ struct option_id {
         text_encoding,
         stamp,
         file_date,
+        from,
         undo_log,
         undo,
         sync,
@@ -99,6 +104,7 @@ const option_entry option_table[] = {
     {"--text-encoding", option_id::text_encoding, true},
     {"--stamp", option_id::stamp, true},
     {"--file-date", option_id::file_date, true},
+    {"--from", option_id::from, true},
     {"--undo-log", option_id::undo_log, true},
     {"--undo", option_id::undo, true},
     {"--sync", option_id::sync, false},
@@ -266,6 +272,11 @@ bool take_value(const option_entry& entry, std::string_view value, set_options& 
             }
             o.problem = "tvsl-set: --file-date takes stamp or keep, not " + shown(value);
             return false;
+        case option_id::from:
+            o.from_table = true;
+            o.table.assign(value);
+            if (value.empty()) o.problem = "tvsl-set: --from needs a file name, or - for standard input";
+            return !value.empty();
         case option_id::undo_log:
             o.write_undo_log = true;
             o.undo_log.assign(value);
@@ -353,7 +364,8 @@ set_options parse_set_options(int argc, char** argv) {
     const bool any_file = walk_options(argc, argv, [&](int& k) { return take_option(argc, argv, k, o); });
     if (o.action == set_action::undo) {
         // The files and what they get back come from the log alone.
-        if (asks_for_a_change(o) || o.file_date_given || o.recursive || o.write_undo_log || any_file) {
+        if (asks_for_a_change(o) || o.file_date_given || o.recursive || o.write_undo_log || o.from_table ||
+            any_file) {
             return usage_error(o, "tvsl-set: --undo takes its files and their edits from the log: no file name "
                                   "and no other option but --dry-run, --json, --sync and --wait");
         }
@@ -362,6 +374,12 @@ set_options parse_set_options(int argc, char** argv) {
     if (o.action != set_action::edit) return o;
     if (o.copy_fields_given && !o.copy) {
         return usage_error(o, "tvsl-set: --copy-fields says what --copy-from takes; give --copy-from too");
+    }
+    if (o.from_table) {
+        if (any_file || o.recursive) {
+            return usage_error(o, "tvsl-set: --from takes its files from the table: no file name and no -r beside it");
+        }
+        return o;
     }
     if (!any_file) return usage_error(o, "tvsl-set: no file named (usage: tvsl-set [OPTION]... FILE...)");
     if (!asks_for_a_change(o)) {

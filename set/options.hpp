@@ -25,6 +25,7 @@ enum class stamp_choice {
 enum class file_date_choice {
     from_stamp,  // the header's stamp, as tvsl sets it
     keep,        // the date the file had before the write
+    fixed,       // a table's date, to the second: a file whose date falls in that second keeps it
 };
 
 enum class author_source { unchanged, text, environment };
@@ -45,6 +46,8 @@ struct set_options {
     bool write_undo_log = false;
     std::string undo_log;  // the log to write
     std::string undo_from;  // for set_action::undo: the log to take back
+    bool from_table = false;
+    std::string table;  // the table of --from: its records name the files; "-" is standard input
 
     bool set_aspect = false;
     std::uint16_t aspect_x = 0;

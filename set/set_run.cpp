@@ -4,6 +4,7 @@
 #include "set/set_run.hpp"
 
 #include <string>
+#include <vector>
 
 #include "batch/command_line.hpp"
 #include "console/console.hpp"
@@ -14,6 +15,7 @@
 #include "set/logged_batch.hpp"
 #include "set/options.hpp"
 #include "set/report.hpp"
+#include "set/table_edits.hpp"
 #include "set/undo.hpp"
 
 int tvsl_set_main(int argc, char** argv) {
@@ -27,6 +29,16 @@ int tvsl_set_main(int argc, char** argv) {
         host_error_line(problem.data(), problem.size());
         return 1;
     }
+    // Every record of a table is read and checked before anything is
+    // written, the undo log included.
+    static std::vector<table_edit> table;
+    if (options.from_table) {
+        std::string bytes;
+        if (!load_table(options.table, bytes, problem) || !read_table_edits(bytes, options.table, table, problem)) {
+            host_error_line(problem.data(), problem.size());
+            return 1;
+        }
+    }
     // A dry run writes nothing, its log neither.
     const bool logged = options.write_undo_log && !options.dry_run;
     if (logged) {
@@ -35,22 +47,31 @@ int tvsl_set_main(int argc, char** argv) {
     const report_style style{options.json, options.dry_run};
     run_counts counts;
     begin_report(style);
-    const auto take = [&](const file_place& place, const char* name, const char* why) {
-        if (logged) return log_and_edit(place, name, why, plan, style, options.sync, counts);
+    const auto take = [&](const file_place& place, const char* name, const char* why, const edit_plan& file_plan) {
+        if (logged) return log_and_edit(place, name, why, file_plan, style, options.sync, counts);
         const file_result result =
-            why != nullptr ? file_result{why, 0} : edit_file(place, name, plan, options.dry_run, options.sync);
+            why != nullptr ? file_result{why, 0} : edit_file(place, name, file_plan, options.dry_run, options.sync);
         report_file(style, name, result, counts);
     };
     // From the first file on, a signal ends the run between two files,
     // with the report of the files done whole.
     host_note_ending_signals();
+    if (options.from_table) {
+        // The names of a table are used as given, like names on the command line.
+        static edit_plan record_plan;
+        for (const table_edit& record : table) {
+            if (host_ending_signal() != 0 || (logged && undo_log_failed())) break;
+            plan_with_table_edit(plan, record, record_plan);
+            take(file_place{host_working_directory, record.name.c_str()}, record.name.c_str(), nullptr, record_plan);
+        }
+    }
     set_name_walk walk;
     std::string given_name;
-    while (host_ending_signal() == 0) {
+    while (!options.from_table && host_ending_signal() == 0) {
         const char* given = next_set_file_name(argc, argv, walk);
         if (given == nullptr || (logged && undo_log_failed())) break;
         if (!options.recursive) {
-            take(file_place{host_working_directory, given}, given, nullptr);
+            take(file_place{host_working_directory, given}, given, nullptr, plan);
             continue;
         }
         // A directory named stands for the Pic2 files below it; each is
@@ -59,7 +80,7 @@ int tvsl_set_main(int argc, char** argv) {
         // beside them.
         given_name.assign(given);
         walk_p2_files(given_name, true, [&](const std::string& name, const file_place& place, const char* why) {
-            take(place, name.c_str(), why);
+            take(place, name.c_str(), why, plan);
         });
     }
     // A logged group opened and planned when a signal came is written

@@ -256,9 +256,9 @@ TEST(fault_injection, every_host_call_of_tvsl_info_fails_as_that_file_alone) {
         {"output_kept", 2, "tvsl-info: standard output: lost\n"},
     };
     fake_host::world& w = fake_host::current();
-    for (const bool json : {false, true}) {
+    for (const char* form : {"", "--json", "--csv"}) {
         std::vector<std::string> args = {"PIC.P2", "SRC.P2"};
-        if (json) args.insert(args.begin(), "--json");
+        if (*form != '\0') args.insert(args.begin(), form);
         set_up_world(w);
         ASSERT_EQ(fake_host::run_info(args), 0);
         std::vector<std::string> named;
@@ -269,17 +269,17 @@ TEST(fault_injection, every_host_call_of_tvsl_info_fails_as_that_file_alone) {
             set_up_world(w);
             const fake_host::world before = w;
             w.fail_call = static_cast<long>(k);
-            EXPECT_EQ(fake_host::run_info(args), rows[k].status) << rows[k].call;
-            EXPECT_EQ(w.err, rows[k].err) << rows[k].call;
+            EXPECT_EQ(fake_host::run_info(args), rows[k].status) << form << " " << rows[k].call;
+            EXPECT_EQ(w.err, rows[k].err) << form << " " << rows[k].call;
             // The other file is shown all the same.
             const std::string other = k < 4 ? "SRC.P2" : "PIC.P2";
-            EXPECT_NE(w.out.find(other), std::string::npos) << rows[k].call;
+            EXPECT_NE(w.out.find(other), std::string::npos) << form << " " << rows[k].call;
             if (rows[k].status == 0) {
-                EXPECT_EQ(w.out, whole) << rows[k].call;
+                EXPECT_EQ(w.out, whole) << form << " " << rows[k].call;
             }
             for (const auto& [name, entry] : before.files) {
-                EXPECT_EQ(w.files.at(name).bytes, entry.bytes) << rows[k].call;
-                EXPECT_EQ(w.files.at(name).mtime, entry.mtime) << rows[k].call;
+                EXPECT_EQ(w.files.at(name).bytes, entry.bytes) << form << " " << rows[k].call;
+                EXPECT_EQ(w.files.at(name).mtime, entry.mtime) << form << " " << rows[k].call;
             }
         }
     }
@@ -904,6 +904,13 @@ std::string first_records(const std::string& whole, std::size_t count) {
     return out + "\n]\n";
 }
 
+// The first `count` lines of a table, its header row among them.
+std::string first_lines(const std::string& whole, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t k = 0; k < count; ++k) end = whole.find('\n', end) + 1;
+    return whole.substr(0, end);
+}
+
 TEST(signal_injection, a_signal_during_any_call_of_a_batch_ends_it_after_that_file) {
     const std::vector<signal_run> runs = {
         {"tvsl-set names", false, {"--json", "--number", "9", "A.P2", "B.P2"}},
@@ -911,6 +918,8 @@ TEST(signal_injection, a_signal_during_any_call_of_a_batch_ends_it_after_that_fi
         {"tvsl-set walk", false, {"--json", "-r", "--number", "9", "top"}},
         {"tvsl-info names", true, {"--json", "A.P2", "B.P2"}},
         {"tvsl-info walk", true, {"--json", "-r", "top"}},
+        {"tvsl-info CSV", true, {"--csv", "A.P2", "B.P2"}},
+        {"tvsl-info CSV walk", true, {"--csv", "-r", "top"}},
     };
     fake_host::world& w = fake_host::current();
     for (const signal_run& run : runs) {
@@ -946,8 +955,10 @@ TEST(signal_injection, a_signal_during_any_call_of_a_batch_ends_it_after_that_fi
             EXPECT_EQ(w.err, run.info ? "tvsl-info: interrupted: " + count + " shown, 0 failed, the rest not reached\n"
                                       : "tvsl-set: interrupted: " + count + " edited, 0 unchanged, 0 failed, the rest not reached\n")
                 << where;
-            const bool json = run.args[0] == "--json";
-            EXPECT_EQ(w.out, json ? first_records(done.out, files) : "") << where << "\n" << w.out;
+            const std::string out = run.args[0] == "--json"  ? first_records(done.out, files)
+                                    : run.args[0] == "--csv" ? first_lines(done.out, files + 1)
+                                                             : "";
+            EXPECT_EQ(w.out, out) << where << "\n" << w.out;
             // Each file is as the whole run left it, or as it was.
             for (const auto& [name, entry] : before.files) {
                 bool reached = false;

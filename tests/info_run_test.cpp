@@ -63,19 +63,13 @@ class info_test : public tool_dir {
 protected:
     void SetUp() override {
         tool_dir::SetUp();
-        for (const char* name : fixtures) write(name, fixture(name));
+        for (const char* name : fixtures) write(name, sample_file(name));
         // Two as tvsl leaves them; NOCOMM.P2 one second off its stamp.
         set_mtime("REAL24.P2", 825856200);
         set_mtime("RAW15.P2", 825856200);
         set_mtime("NOCOMM.P2", 1009149343);
     }
 
-    static bytes fixture(const std::string& name) {
-        std::ifstream f(std::string(TVSL_TEST_DATA) + "/" + name, std::ios::binary);
-        std::ostringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
 
     run_result info(std::vector<std::string> args, std::vector<std::string> env = {}) const {
         run_options options;
@@ -252,7 +246,7 @@ TEST_F(info_test, the_stamps_last_nine_hours_are_shown_and_judged_as_2106) {
 }
 
 TEST_F(info_test, a_name_is_used_as_given_else_as_tvsl_finds_it) {
-    write("copy.bin", fixture("RAW15.P2"));
+    write("copy.bin", sample_file("RAW15.P2"));
     set_mtime("copy.bin", 825856200);
     const run_result r = info({"real24", "copy.bin", "raw15.p2"}, {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(r.status, 0);
@@ -264,8 +258,8 @@ TEST_F(info_test, a_name_is_used_as_given_else_as_tvsl_finds_it) {
 // tvsl-info finds the file that tvsl would edit: "img.001.bmp" is
 // img.001.P2, not img.P2.
 TEST_F(info_test, a_name_with_several_dots_is_found_as_tvsl_finds_it) {
-    write("img.001.P2", fixture("RAW15.P2"));
-    write("img.P2", fixture("REAL24.P2"));
+    write("img.001.P2", sample_file("RAW15.P2"));
+    write("img.P2", sample_file("REAL24.P2"));
     set_mtime("img.001.P2", 825856200);
     const run_result r = info({"img.001.bmp"}, {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(r.status, 0);
@@ -278,7 +272,7 @@ TEST_F(info_test, a_name_with_several_dots_is_found_as_tvsl_finds_it) {
 // console reads the name, in the file line and in the error line alike.
 TEST_F(info_test, control_characters_of_a_name_are_shown_escaped) {
     const std::string name = "t\x1b]0;T\x07\xc2\x9b" "6n.P2";
-    write(name, fixture("RAW15.P2"));
+    write(name, sample_file("RAW15.P2"));
     set_mtime(name, 825856200);
     const std::string missing = "gone\r\xc2\x85";
     const std::pair<std::string, std::string> locales[] = {
@@ -299,7 +293,7 @@ TEST_F(info_test, statuses_of_good_missing_directory_fifo_socket_and_not_pic2_na
     ASSERT_EQ(mkfifo(path("pipe.P2").c_str(), 0644), 0);
     make_socket("SOCK.P2");
     write("text.P2", "plain text, no magic\n");
-    write("lower.P2", "p2dt" + fixture("REAL24.P2").substr(4));
+    write("lower.P2", "p2dt" + sample_file("REAL24.P2").substr(4));
     // "sock" leads to SOCK.P2 by tvsl's rule, which must not take it for missing.
     const std::vector<std::string> names = {"REAL24.P2", "missing", "dir.P2", "pipe.P2", "SOCK.P2", "sock",
                                             "text.P2", "lower.P2", "RAW15.P2"};
@@ -340,11 +334,11 @@ TEST_F(info_test, statuses_of_good_missing_directory_fifo_socket_and_not_pic2_na
 // byte order, depth first; a name given that is no directory is taken as it
 // is without -r.
 TEST_F(info_test, recursive_walk_takes_only_the_pic2_files_below_a_directory) {
-    const bytes real24 = fixture("REAL24.P2");
+    const bytes real24 = sample_file("REAL24.P2");
     for (const char* left_alone : {"pics/notes.txt", "pics/x.P2.bak", "pics/P2", "pics/sub/c.p2~"}) write(left_alone, real24);
     write("pics/b.P2", real24);
-    write("pics/A.p2", fixture("RAW15.P2"));
-    write("pics/sub/c.P2", fixture("NOCOMM.P2"));
+    write("pics/A.p2", sample_file("RAW15.P2"));
+    write("pics/sub/c.P2", sample_file("NOCOMM.P2"));
     write("pics/dir.P2/inner.P2", real24);
     write("pics/text.P2", "plain text, no magic\n");
     write("outside/far.P2", real24);
@@ -390,9 +384,9 @@ TEST_F(info_test, recursive_walk_takes_only_the_pic2_files_below_a_directory) {
 }
 
 TEST_F(info_test, recursive_walk_reports_a_directory_it_cannot_read_and_goes_on) {
-    write("pics/a.P2", fixture("REAL24.P2"));
-    write("pics/locked/hidden.P2", fixture("REAL24.P2"));
-    write("pics/z.P2", fixture("RAW15.P2"));
+    write("pics/a.P2", sample_file("REAL24.P2"));
+    write("pics/locked/hidden.P2", sample_file("REAL24.P2"));
+    write("pics/z.P2", sample_file("RAW15.P2"));
     chmod(path("pics/locked").c_str(), 0);
     run_options walk;
     walk.program = TVSL_INFO_BINARY;
@@ -429,6 +423,7 @@ TEST_F(info_test, output_that_does_not_arrive_is_said_on_standard_error_and_ends
         {{"REAL24.P2", "RAW15.P2"}, ""},
         {{"--json", "REAL24.P2", "RAW15.P2"}, ""},
         {{"--json", "REAL24.P2", "missing"}, "tvsl-info: missing: no such file\n"},
+        {{"--csv", "REAL24.P2", "missing"}, "tvsl-info: missing: no such file\n"},
         {{"REAL24.P2", "missing"}, "tvsl-info: missing: no such file\n"},
         {{"--help"}, ""},
         {{"--version"}, ""},
@@ -461,8 +456,8 @@ TEST_F(info_test, output_that_does_not_arrive_is_said_on_standard_error_and_ends
 // A reader that goes away after the first byte cuts no run: every file is
 // looked at (the last, missing one too), and the status is 2.
 TEST_F(info_test, a_reader_that_goes_away_leaves_no_file_unshown_and_ends_with_2) {
-    for (int i = 0; i < 500; ++i) write("picture_" + std::to_string(1000 + i) + ".P2", fixture("REAL24.P2"));
-    for (const char* json : {"--json", "--"}) {
+    for (int i = 0; i < 500; ++i) write("picture_" + std::to_string(1000 + i) + ".P2", sample_file("REAL24.P2"));
+    for (const char* json : {"--json", "--csv", "--"}) {
         const std::string command = "cd " + dir + " && env -i LC_ALL=C TZ=UTC bash -c '\"$0\" " + json +
                                     " picture_*.P2 missing 2>err.txt | head -c1 >first.txt; "
                                     "echo \"${PIPESTATUS[0]}\" >status.txt' " TVSL_INFO_BINARY;
@@ -482,7 +477,7 @@ TEST_F(info_test, a_signal_ends_the_run_between_two_files_with_its_output_whole)
     std::vector<std::string> args = {"--json"};
     for (int i = 0; i < 500; ++i) {
         args.push_back("picture_" + std::to_string(1000 + i) + ".P2");
-        write(args.back(), fixture("REAL24.P2"));
+        write(args.back(), sample_file("REAL24.P2"));
     }
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         run_options options;
@@ -515,8 +510,8 @@ TEST_F(info_test, a_signal_ends_the_run_between_two_files_with_its_output_whole)
 // Names that are not UTF-8 lose their odd bytes to U+FFFD in a JSON
 // string; the hex of the name tells them apart and finds the file again.
 TEST_F(info_test, names_that_differ_only_in_bytes_that_are_not_utf8_stay_apart_in_json) {
-    write("a\xff.P2", fixture("REAL24.P2"));
-    write("a\xfe.P2", fixture("RAW15.P2"));
+    write("a\xff.P2", sample_file("REAL24.P2"));
+    write("a\xfe.P2", sample_file("RAW15.P2"));
     const run_result r = info({"--json", "a\xff.P2", "a\xfe.P2", "gone\xff", "REAL24.P2"});
     EXPECT_EQ(r.status, 2);
     const std::string parsed = parsed_json(r.out);
@@ -553,6 +548,10 @@ TEST_F(info_test, usage_errors_help_and_version) {
          "tvsl-info: unknown option -\\x1b]2;TITLE\\x07 (tvsl-info --help lists them)\n"},
         {{"--\x1b[6n\x7f", "REAL24.P2"}, 1, true,
          "tvsl-info: unknown option --\\x1b[6n\\x7f (tvsl-info --help lists them)\n"},
+        {{"--csv", "--json", "REAL24.P2"}, 1, true, "tvsl-info: --csv and --json cannot be given together\n"},
+        {{"--json", "REAL24.P2", "--csv"}, 1, true, "tvsl-info: --csv and --json cannot be given together\n"},
+        {{"--csv"}, 1, true, "tvsl-info: no file named (usage: tvsl-info [--json] [-r] FILE...)\n"},
+        {{"--csv=yes", "REAL24.P2"}, 1, true, "tvsl-info: unknown option --csv=yes (tvsl-info --help lists them)\n"},
         {{"--help"}, 0, false, ""},
         {{"--version"}, 0, false, ""},
     };
@@ -569,7 +568,7 @@ TEST_F(info_test, usage_errors_help_and_version) {
     EXPECT_EQ(info({"--version"}).out, "tvsl-info " TVSL_VERSION "\n");
     EXPECT_TRUE(info({"--help"}).out.starts_with("Usage: tvsl-info [OPTION]... FILE...\n"));
     // After "--" a name that starts with "-" is a file.
-    write("-odd.P2", fixture("REAL24.P2"));
+    write("-odd.P2", sample_file("REAL24.P2"));
     EXPECT_EQ(info({"--", "-odd.P2"}).status, 0);
 }
 
@@ -577,7 +576,7 @@ TEST_F(info_test, usage_errors_help_and_version) {
 bytes field(const bytes& content, std::size_t width) { return (content + bytes(width, ' ')).substr(0, width); }
 
 TEST_F(info_test, hostile_header_bytes_give_valid_json_and_no_control_byte_on_the_console) {
-    bytes file = fixture("REAL24.P2");
+    bytes file = sample_file("REAL24.P2");
     // Quotes, a backslash, ESC [ 2 J, a bell, DEL, a lead byte before a
     // blank, bytes that are no character, and half a character at the end.
     file.replace(4, 18, field(bytes("\"q\"\\\x1b[2J\x07\x7f\x81 \xff\xa0\x85\x40\x82"), 18));
@@ -633,7 +632,7 @@ TEST_F(info_test, a_file_size_limit_changes_nothing_it_shows) {
         const run_result r = run(options);
         EXPECT_EQ(r.out, free_run.out) << limit;
         EXPECT_EQ(r.status, 0) << limit;
-        for (const char* name : {"REAL24.P2", "NOCOMM.P2"}) EXPECT_EQ(read(name), fixture(name)) << limit;
+        for (const char* name : {"REAL24.P2", "NOCOMM.P2"}) EXPECT_EQ(read(name), sample_file(name)) << limit;
         EXPECT_EQ(mtime("REAL24.P2"), 825856200) << limit;
     }
 }

@@ -378,4 +378,11 @@ bytes run_end() { return "\033[mOK : Time set.\033[m\nFine.\033[m\n"; }
 
 bytes not_pic2() { return line("\n\033[31mＰｉｃ２のファイルではありません。\n"); }
 
+bytes sample_file(const std::string& name) {
+    std::ifstream f(std::string(TVSL_TEST_DATA) + "/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
 }  // namespace tvsl_test

@@ -108,6 +108,9 @@ std::int64_t jst(int year, int month, int day, int hour, int minute, int second)
 // The stamp with its time of day set to 12:00:00 UTC+9.
 std::uint32_t noon_of(std::uint32_t stamp);
 
+// A file of tests/data, written by a real Pic2 encoder.
+bytes sample_file(const std::string& name);
+
 // Console texts.
 bytes banner();
 bytes line(const std::string& utf8);  // the text, then "\033[m\n"

@@ -10,3 +10,9 @@ enum class date_parse { ok, malformed, out_of_range };
 // Out of range: a date before what a DOS date holds (1980) or past the
 // stamp's last time (2106-02-07T15:28:15).
 date_parse parse_stamp_date(const std::string& text, std::uint32_t& stamp);
+
+// "YYYY-MM-DDTHH:MM:SS+09:00", a time as tvsl-info's tables show it, as
+// seconds since 1970-01-01 00:00:00 UTC; the offset may be left out (the
+// time is then read as UTC+9), and no other offset is taken. Any year of
+// four digits.
+date_parse parse_jst_time(const std::string& text, std::int64_t& seconds);

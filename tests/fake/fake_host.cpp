@@ -168,6 +168,13 @@ int host_open_update(const char* name) {
     return fake_host::open_as(name, true);
 }
 
+bool host_read_standard_input(std::string& bytes) {
+    if (fake_host::call("read_standard_input")) return false;
+    bytes.append(the_world.input, the_world.input_used);
+    the_world.input_used = the_world.input.size();
+    return true;
+}
+
 long host_read(int fd, void* buffer, std::size_t size) {
     if (fake_host::call("read " + fake_host::name_of(fd))) return -1;
     fake_host::open_file& f = fake_host::descriptors.at(fd);

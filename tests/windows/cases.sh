@@ -178,12 +178,21 @@ info_case label="JSON with a Japanese name" args="--json 絵.P2"
 info_case label="a socket, not a regular file" setup=socket_target args="PIC.P2"
 # An unknown option is shown with its control bytes escaped (tvsl-set's too, below).
 info_case label="an unknown option that holds an escape sequence" args=$'\'-\e]2;TITLE\a\' PIC.P2'
+# CSV is UTF-8 on every host too, the same bytes: the real encoder's
+# Japanese texts, a Japanese name, a failing file, a name whose controls
+# become U+FFFD (its bytes in file_hex), and the usage error with --json.
+info_case label="CSV of the real encoder's files" setup=real_files args="--csv REAL24.P2 NOCOMM.P2 RAW15.P2 missing"
+info_case label="CSV with a Japanese name" args="--csv PIC.P2 絵.P2"
+info_case label="CSV of a name with control characters" setup=control_name_pic args='--csv "$control_name.P2"'
+info_case label="CSV with JSON, a usage error" args="--csv --json PIC.P2"
 for output in full closed; do
   info_lost_case label="lines into a $output standard output" output=$output args="PIC.P2 SRC"
   info_lost_case label="JSON into a $output standard output" output=$output args="--json PIC.P2 SRC"
+  info_lost_case label="CSV into a $output standard output" output=$output args="--csv PIC.P2 SRC"
 done
 info_lost_case label="lines into a pipe whose reader has gone" output=pipe args="PIC.P2 SRC"
 info_lost_case label="JSON into a pipe whose reader has gone" output=pipe args="--json PIC.P2 SRC"
+info_lost_case label="CSV into a pipe whose reader has gone" output=pipe args="--csv PIC.P2 SRC"
 # The walk: the same files in the same order, only regular .P2 files.
 info_case label="-r over a tree" setup=info_tree args="-r tree" separators=either
 info_case label="-r with a trailing slash, and a file" setup=info_tree args="--recursive tree/ tree/b.P2" separators=either
@@ -264,6 +273,9 @@ undo_case label="an undo leaves a file changed since the run alone" between=reti
   args="--undo-log undo.log --title Logged PIC.P2 SRC.P2"
 set_case label="an existing undo log touches nothing" setup=pic_and_log args="--undo-log undo.log --title T PIC.P2"
 set_case label="an undo of a log that is not one touches nothing" setup=pic_and_log args="--undo undo.log"
+set_case label="--from a CSV table a spreadsheet saved" setup=table_pics locale=utf8 args="--from t.csv"
+set_case label="--from a JSON table, with an option beside it" setup=table_pics args="--from t.json --number 8"
+set_case label="--from a table with a misspelt column touches nothing" setup=table_pics args="--from bad.csv"
 info_lost_case label="a report into a pipe whose reader has gone" program=tvsl-set output=pipe \
   args="--title T PIC.P2 SRC.P2"
 turns_case label="tvsl-set waits for a tvsl run that holds the file" setup=pic first="PIC W" prompt=">> " \

@@ -43,6 +43,11 @@ last_stamp_pic() {
   touch -d @1000000000 PIC.P2
 }
 pic_dated_2106() { pic; touch -d '2106-02-07 12:34:56 +0900' PIC.P2; }
+# The real encoder's files of tests/data, dated as tvsl leaves them.
+real_files() {
+  local name
+  for name in REAL24 NOCOMM RAW15; do cp "$root/tests/data/$name.P2" . && touch -d @825856200 "$name.P2"; done
+}
 # What every tvsl-info case starts from.
 info_files() { pic; pic SRC.P2; pic 絵.P2; }
 # A tree for the walk: Pic2 files at three depths, a directory named *.P2,
@@ -88,4 +93,15 @@ pic_and_log() { pic; printf 'notes of mine\n' > undo.log; touch -d @1000000000 u
 retitle_pic() {
   printf 'Edited after the run          ' | dd of=PIC.P2 bs=1 seek=32 conv=notrunc status=none
   touch -d @1100000000 PIC.P2
+}
+# Two files and tables for --from: a CSV as a spreadsheet saves it (a
+# byte-order mark, CRLF, a quoted cell, a Japanese text), a JSON array, and
+# a CSV with a misspelt column.
+table_pics() {
+  pic
+  pic 絵.P2
+  printf '\xef\xbb\xbffile,title,work_number,file_date\r\nPIC.P2,"Sea, at dusk",3,2001-02-03T04:05:06+09:00\r\n絵.P2,夕焼け,,\r\n' > t.csv
+  printf '[\n{"file": "PIC.P2", "subtitle": "Vol. 2", "time_stamp": "1999-12-31T23:59:59+09:00", "aspect_x": 4, "aspect_y": 3}\n]\n' > t.json
+  printf 'file,titel\r\nPIC.P2,x\r\n' > bad.csv
+  touch -d @1000000000 t.csv t.json bad.csv
 }

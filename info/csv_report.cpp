@@ -1,0 +1,105 @@
+#include "info/csv_report.hpp"
+
+#include <iterator>
+
+#include "batch/output.hpp"
+#include "console/shown_text.hpp"
+#include "info/header_values.hpp"
+#include "timestamp/true_time.hpp"
+
+namespace {
+
+// The header's columns, between "file" and "file_hex, error": the texts
+// first, to read, and their hex after the numbers, to look up.
+constexpr const header_key* header_columns[] = {
+    &header_key_named("author"),           &header_key_named("title"),
+    &header_key_named("subtitle"),         &header_key_named("saver"),
+    &header_key_named("work_number"),      &header_key_named("time_stamp"),
+    &header_key_named("time_stamp_value"), &header_key_named("aspect_x"),
+    &header_key_named("aspect_y"),         &header_key_named("width"),
+    &header_key_named("height"),           &header_key_named("depth"),
+    &header_key_named("header_size"),      &header_key_named("palette"),
+    &header_key_named("file_date"),        &header_key_named("file_date_matches"),
+    &header_key_named("header_bytes"),     &header_key_named("author_hex"),
+    &header_key_named("title_hex"),        &header_key_named("subtitle_hex"),
+    &header_key_named("saver_hex"),
+};
+
+// Reused for every cell, so that a long table allocates nothing per row
+// once it has grown.
+std::string cell;
+
+// A field is quoted only when it has to be: when it holds a comma, a quote,
+// CR or LF; a quote inside is doubled.
+void append_field(std::string_view text, std::string& out) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
+    out.push_back('"');
+    for (const char c : text) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+void append_cell(const header_value& value, std::string& out) {
+    switch (value.kind) {
+        case value_kind::absent: return;
+        case value_kind::number: append_number(value.number, out); return;
+        case value_kind::boolean: out.append(value.number != 0 ? "true" : "false"); return;
+        case value_kind::time: append_jst_time(true_time_in_jst(value.seconds), true, out); return;
+        case value_kind::text: append_cell_from_cp932(value.bytes, out); return;
+        case value_kind::hex: append_hex(value.bytes, out); return;
+    }
+}
+
+void append_name_field(const std::string& name, std::string& out) {
+    cell.clear();
+    append_cell_from_utf8(name, cell);
+    append_field(cell, out);
+}
+
+// The name's bytes when the file cell does not give them back whole (not
+// UTF-8, or with a control character that the cell replaced), so that the
+// file can still be found.
+void append_name_hex_field(const std::string& name, std::string& out) {
+    if (!is_cell_text(name)) append_hex(name, out);
+}
+
+}  // namespace
+
+void append_csv_header_row(std::string& out) {
+    out.append("file");
+    for (const header_key* key : header_columns) {
+        out.push_back(',');
+        out.append(key->name);
+    }
+    out.append(",file_hex,error\r\n");
+}
+
+void append_csv_row(const file_look& look, std::string& out) {
+    append_name_field(look.name, out);
+    for (const header_key* key : header_columns) {
+        out.push_back(',');
+        cell.clear();
+        append_cell(value_of(look, *key), cell);
+        append_field(cell, out);
+    }
+    out.push_back(',');
+    append_name_hex_field(look.name, out);
+    out.append(",\r\n");
+}
+
+void append_csv_error_row(const std::string& name, std::string_view error, std::string& out) {
+    append_name_field(name, out);
+    out.append(std::size(header_columns), ',');
+    out.push_back(',');
+    append_name_hex_field(name, out);
+    out.push_back(',');
+    cell.clear();
+    append_cell_from_utf8(error, cell);
+    append_field(cell, out);
+    out.append("\r\n");
+}

@@ -1,0 +1,382 @@
+#include "set/table_edits.hpp"
+
+#include <charconv>
+
+#include "codepage/codepage.hpp"
+#include "console/shown_text.hpp"
+#include "header/fields.hpp"
+#include "header/p2_walk.hpp"
+#include "platform/host.hpp"
+#include "set/table_read.hpp"
+#include "timestamp/stamp_date.hpp"
+#include "timestamp/true_time.hpp"
+
+namespace {
+
+enum column : int {
+    file,
+    file_hex,
+    author,
+    author_hex,
+    subtitle,
+    subtitle_hex,
+    title,
+    title_hex,
+    work_number,
+    time_stamp,
+    time_stamp_value,
+    aspect_x,
+    aspect_y,
+    file_date,
+    column_count,
+    shown_only = column_count,  // what tvsl-info shows and no record sets
+};
+
+struct column_name {
+    const char* key;
+    int column;
+};
+
+const column_name column_names[] = {
+    {"file", file},
+    {"file_hex", file_hex},
+    {"author", author},
+    {"author_hex", author_hex},
+    {"subtitle", subtitle},
+    {"subtitle_hex", subtitle_hex},
+    {"title", title},
+    {"title_hex", title_hex},
+    {"work_number", work_number},
+    {"time_stamp", time_stamp},
+    {"time_stamp_value", time_stamp_value},
+    {"aspect_x", aspect_x},
+    {"aspect_y", aspect_y},
+    {"file_date", file_date},
+    {"saver", shown_only},
+    {"saver_hex", shown_only},
+    {"width", shown_only},
+    {"height", shown_only},
+    {"depth", shown_only},
+    {"header_size", shown_only},
+    {"palette", shown_only},
+    {"file_date_matches", shown_only},
+    {"header_bytes", shown_only},
+    {"error", shown_only},
+};
+
+// One value of each column a record holds; null where it is silent.
+using record_columns = std::array<const table_value*, column_count>;
+
+// Why a value is refused, with the line and the field it is in.
+struct refusal {
+    std::string& problem;
+    const std::string& table_name;
+
+    bool operator()(long line, std::string_view key, const std::string& why) const {
+        problem = "tvsl-set: --from ";
+        append_shown_text(table_name, host_console_character, problem);
+        problem += ": line " + std::to_string(line) + ": \"";
+        append_shown_text(key, host_console_character, problem);
+        problem += "\": " + why;
+        return false;
+    }
+};
+
+std::string shown(std::string_view text) {
+    std::string out;
+    append_shown_text(text, host_console_character, out);
+    return out;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool bytes_from_hex(std::string_view hex, std::string& bytes) {
+    if (hex.size() % 2 != 0) return false;
+    bytes.clear();
+    for (std::size_t k = 0; k < hex.size(); k += 2) {
+        const int high = hex_digit(hex[k]), low = hex_digit(hex[k + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes.push_back(static_cast<char>(high * 16 + low));
+    }
+    return true;
+}
+
+// Digits alone, as a JSON number or a cell holds them, up to `largest`.
+template <class Number>
+bool whole_number(const table_value& value, std::uint64_t largest, Number& number) {
+    const std::string& text = value.text;
+    if (text.empty() || text.size() > 10 || value.kind == table_value_kind::boolean) return false;
+    std::uint64_t n = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc{} || end != text.data() + text.size() || text[0] == '-' || n > largest) return false;
+    number = static_cast<Number>(n);
+    return true;
+}
+
+// What tvsl-info shows for a text field's bytes: as its JSON reads back,
+// or as its CSV cell holds it (controls there as U+FFFD).
+bool shows_as(const std::string& text, std::string_view field_bytes) {
+    std::size_t size = field_bytes.size();
+    while (size > 0 && field_bytes[size - 1] == ' ') --size;
+    const std::string_view trimmed = field_bytes.substr(0, size);
+    std::string shown;
+    append_decoded_cp932(trimmed, shown);
+    if (shown == text) return true;
+    shown.clear();
+    append_cell_from_cp932(trimmed, shown);
+    return shown == text;
+}
+
+struct text_column {
+    int text;
+    int hex;
+    changed_part part;
+};
+
+// A text field: its bytes from the hex as long as the text beside it is
+// what tvsl-info shows for them, else from the text, which was edited.
+template <std::size_t width>
+bool take_text(const record_columns& values, const text_column& c, std::array<std::uint8_t, width>& field,
+               std::string& text, std::size_t& kept, table_edit& edit, const refusal& refuse) {
+    const table_value* text_value = values[c.text];
+    const table_value* hex_value = values[c.hex];
+    if (text_value == nullptr && hex_value == nullptr) return true;
+    edit.sets |= c.part;
+    std::string bytes;
+    if (hex_value != nullptr) {
+        if (hex_value->kind != table_value_kind::string || !bytes_from_hex(hex_value->text, bytes) ||
+            bytes.size() != width) {
+            return refuse(hex_value->line, hex_value->key,
+                          "takes the field's " + std::to_string(width) + " bytes as " + std::to_string(2 * width) +
+                              " hex digits, not " + shown(hex_value->text));
+        }
+        if (text_value == nullptr || shows_as(text_value->text, bytes)) {
+            std::copy(bytes.begin(), bytes.end(), field.begin());
+            return true;
+        }
+    }
+    if (text_value->kind != table_value_kind::string) return refuse(text_value->line, text_value->key, "takes a text");
+    std::string cp932;
+    if (!utf8_to_cp932(text_value->text.data(), text_value->text.size(), cp932)) {
+        return refuse(text_value->line, text_value->key, "a character that Shift-JIS lacks");
+    }
+    if (lay_out_text_field(cp932, field, kept)) edit.cuts.parts |= c.part;
+    edit.given_as_text.parts |= c.part;
+    text = text_value->text;
+    return true;
+}
+
+template <class Number>
+bool take_number(const table_value* value, std::uint64_t largest, Number& number, const refusal& refuse) {
+    if (whole_number(*value, largest, number)) return true;
+    return refuse(value->line, value->key,
+                  "takes a whole number from 0 to " + std::to_string(largest) + ", not " + shown(value->text));
+}
+
+std::string stamp_shown(std::uint32_t stamp) {
+    std::string out;
+    append_jst_time(true_time_in_jst(stamp), true, out);
+    return out;
+}
+
+const char time_form[] = "takes a time YYYY-MM-DDTHH:MM:SS+09:00";
+
+// The stamp's value as long as the time beside it is the one tvsl-info
+// shows for it, else the time, which was edited.
+bool take_stamp(const record_columns& values, table_edit& edit, const refusal& refuse) {
+    const table_value* time = values[time_stamp];
+    const table_value* value = values[time_stamp_value];
+    if (time == nullptr && value == nullptr) return true;
+    edit.sets |= changed_time_stamp;
+    if (value != nullptr) {
+        if (!take_number(value, 0xFFFFFFFFu, edit.stamp, refuse)) return false;
+        if (time == nullptr || time->text == stamp_shown(edit.stamp)) return true;
+    }
+    std::string given = time->text;
+    constexpr std::string_view jst = "+09:00";
+    if (given.size() > jst.size() && given.ends_with(jst)) given.resize(given.size() - jst.size());
+    const date_parse parsed =
+        time->kind == table_value_kind::string ? parse_stamp_date(given, edit.stamp) : date_parse::malformed;
+    if (parsed == date_parse::malformed) return refuse(time->line, time->key, time_form + (", not " + shown(time->text)));
+    if (parsed == date_parse::out_of_range) {
+        return refuse(time->line, time->key,
+                      shown(time->text) +
+                          " is outside what the time stamp and a DOS date hold (1980-01-01T00:00:00 to "
+                          "2106-02-07T15:28:15, UTC+9)");
+    }
+    return true;
+}
+
+bool take_name(const record_columns& values, long line, table_edit& edit, const refusal& refuse) {
+    if (const table_value* hex = values[file_hex]) {
+        if (hex->kind != table_value_kind::string || !bytes_from_hex(hex->text, edit.name) || edit.name.empty()) {
+            return refuse(hex->line, hex->key, "takes the name's bytes as hex digits, not " + shown(hex->text));
+        }
+        return true;
+    }
+    const table_value* name = values[file];
+    if (name == nullptr) return refuse(line, "file", "no file named (give file or file_hex)");
+    if (name->kind != table_value_kind::string || name->text.empty()) {
+        return refuse(name->line, name->key, "takes the file's name");
+    }
+    edit.name = name->text;
+    return true;
+}
+
+const column_name* known_column(const table_value& value, const refusal& refuse) {
+    for (const column_name& c : column_names) {
+        if (value.key == c.key) return &c;
+    }
+    refuse(value.line, value.key, "no field of tvsl-info's tables (tvsl-set --help, --from)");
+    return nullptr;
+}
+
+bool take_record(const table_record& record, table_edit& edit, const refusal& refuse) {
+    record_columns values{};
+    for (const table_value& value : record.values) {
+        const column_name* found = known_column(value, refuse);
+        if (found == nullptr) return false;
+        if (found->column != shown_only) values[found->column] = &value;
+    }
+    edit.line = record.line;
+    if (!take_name(values, record.line, edit, refuse)) return false;
+    texts_unless_shown& texts = edit.given_as_text;
+    if (!take_text(values, {author, author_hex, changed_author}, edit.author, texts.author, edit.cuts.author, edit,
+                   refuse) ||
+        !take_text(values, {subtitle, subtitle_hex, changed_subtitle}, edit.subtitle, texts.subtitle,
+                   edit.cuts.subtitle, edit, refuse) ||
+        !take_text(values, {title, title_hex, changed_title}, edit.title, texts.title, edit.cuts.title, edit, refuse))
+        return false;
+    if (values[work_number] != nullptr) {
+        if (!take_number(values[work_number], 65535, edit.number, refuse)) return false;
+        edit.sets |= changed_work_number;
+    }
+    if (!take_stamp(values, edit, refuse)) return false;
+    if ((values[aspect_x] == nullptr) != (values[aspect_y] == nullptr)) {
+        const table_value* one = values[aspect_x] != nullptr ? values[aspect_x] : values[aspect_y];
+        return refuse(one->line, one->key, "aspect_x and aspect_y are given together");
+    }
+    if (values[aspect_x] != nullptr) {
+        if (!take_number(values[aspect_x], 65535, edit.aspect_x, refuse) ||
+            !take_number(values[aspect_y], 65535, edit.aspect_y, refuse))
+            return false;
+        edit.sets |= changed_aspect;
+    }
+    if (const table_value* date = values[file_date]) {
+        if (date->kind != table_value_kind::string || parse_jst_time(date->text, edit.file_date) != date_parse::ok) {
+            return refuse(date->line, date->key, time_form + (", not " + shown(date->text)));
+        }
+        edit.sets |= changed_file_date;
+    }
+    return true;
+}
+
+template <std::size_t width>
+void put_text(const table_edit& edit, changed_part part, const std::array<std::uint8_t, width>& from,
+              std::size_t cut_kept, bool& set, std::array<std::uint8_t, width>& to, bool& from_path,
+              std::size_t& kept, edit_plan& plan) {
+    if ((edit.sets & part) == 0) return;
+    set = true;
+    to = from;
+    // The record's text is the file's own: no part of its path goes in.
+    from_path = false;
+    if ((edit.cuts.parts & part) != 0) {
+        plan.cuts.parts |= part;
+        kept = cut_kept;
+    } else {
+        plan.cuts.parts &= ~static_cast<unsigned>(part);
+    }
+}
+
+}  // namespace
+
+bool load_table(const std::string& table_name, std::string& bytes, std::string& problem) {
+    const auto refuse = [&](const char* why) {
+        problem = "tvsl-set: --from ";
+        append_shown_text(table_name, host_console_character, problem);
+        problem += ": ";
+        problem += why;
+        return false;
+    };
+    if (table_name == "-") return host_read_standard_input(bytes) || refuse("standard input cannot be read");
+    int fd = -1;
+    std::int64_t unused_mtime = 0;
+    const look_open opened = host_open_regular_read(table_name.c_str(), fd, unused_mtime);
+    if (opened != look_open::opened) return refuse(open_failure_text(opened));
+    char chunk[64 * 1024];
+    for (;;) {
+        const long got = host_read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            const char* why = with_failure_reason("cannot be read");
+            host_close(fd);
+            return refuse(why);
+        }
+        if (got == 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    // Only read: a failed close loses nothing.
+    host_close(fd);
+    return true;
+}
+
+bool read_table_edits(std::string_view bytes, const std::string& table_name, std::vector<table_edit>& edits,
+                      std::string& problem) {
+    std::vector<table_record> records;
+    std::vector<table_value> columns;
+    std::string why;
+    if (!read_table(bytes, records, why, &columns)) {
+        problem = "tvsl-set: --from ";
+        append_shown_text(table_name, host_console_character, problem);
+        problem += ": " + why;
+        return false;
+    }
+    const refusal refuse{problem, table_name};
+    // A misspelt column is refused even when none of its cells is filled.
+    for (const table_value& column : columns) {
+        if (known_column(column, refuse) == nullptr) return false;
+    }
+    edits.clear();
+    edits.reserve(records.size());
+    for (const table_record& record : records) {
+        // A row a spreadsheet leaves with every cell empty names nothing.
+        if (record.values.empty()) continue;
+        edits.emplace_back();
+        if (!take_record(record, edits.back(), refuse)) return false;
+    }
+    return true;
+}
+
+void plan_with_table_edit(const edit_plan& run_plan, const table_edit& edit, edit_plan& plan) {
+    plan = run_plan;
+    path_texts& from_path = plan.from_path;
+    put_text(edit, changed_author, edit.author, edit.cuts.author, plan.set_author, plan.author, from_path.author,
+             plan.cuts.author, plan);
+    put_text(edit, changed_subtitle, edit.subtitle, edit.cuts.subtitle, plan.set_subtitle, plan.subtitle,
+             from_path.subtitle, plan.cuts.subtitle, plan);
+    put_text(edit, changed_title, edit.title, edit.cuts.title, plan.set_title, plan.title, from_path.title,
+             plan.cuts.title, plan);
+    plan.unless_shown = edit.given_as_text;
+    if ((edit.sets & changed_work_number) != 0) {
+        plan.set_number = true;
+        plan.number = edit.number;
+    }
+    if ((edit.sets & changed_time_stamp) != 0) {
+        plan.stamp = stamp_choice::fixed;
+        plan.fixed_stamp = edit.stamp;
+    }
+    if ((edit.sets & changed_aspect) != 0) {
+        plan.set_aspect = true;
+        plan.aspect_x = edit.aspect_x;
+        plan.aspect_y = edit.aspect_y;
+    }
+    if ((edit.sets & changed_file_date) != 0) {
+        plan.file_date = file_date_choice::fixed;
+        plan.fixed_file_date = edit.file_date;
+    }
+    plan.touched = parts_touched(plan);
+}

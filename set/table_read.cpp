@@ -1,0 +1,536 @@
+#include "set/table_read.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+
+#include "codepage/codepage.hpp"
+#include "console/shown_text.hpp"
+
+namespace {
+
+// What a problem is about: a key or a named column, a column by its number
+// (from 1), or neither.
+struct subject {
+    const std::string* key = nullptr;
+    std::size_t column = 0;
+};
+
+// The problem's line is printed as it stands, so control characters that
+// escapes or quoted cells put into a key are shown as \xNN instead.
+void append_shown_key(const std::string& key, std::string& out) {
+    out.push_back('"');
+    append_shown_text(key, utf8_decode, out);
+    out.push_back('"');
+}
+
+// The reader's place in the bytes, and the problem once there is one.
+struct reader {
+    std::string_view bytes;
+    std::size_t at = 0;
+    long line = 1;
+    std::string problem;
+
+    bool at_end() const { return at >= bytes.size(); }
+    char peek() const { return bytes[at]; }
+    bool next_is(std::string_view text) const { return bytes.substr(at, text.size()) == text; }
+
+    // Always false, so that a step ends with `return r.fail(...)`.
+    bool fail(long where, subject about, std::string_view why) {
+        problem = "line " + std::to_string(where) + ": ";
+        if (about.key != nullptr) {
+            append_shown_key(*about.key, problem);
+            problem.append(": ");
+        } else if (about.column != 0) {
+            problem.append("column " + std::to_string(about.column) + ": ");
+        }
+        problem.append(why);
+        return false;
+    }
+};
+
+// The line of the first byte that is not UTF-8, or 0 when every byte is.
+long first_line_not_utf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    long line = 1;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (p[i] < 0x80) {
+            if (p[i] == '\n') ++line;
+            ++i;
+            continue;
+        }
+        char32_t code_point = 0;
+        const std::size_t length = utf8_decode(p + i, bytes.size() - i, code_point);
+        if (length == 0) return line;
+        i += length;
+    }
+    return 0;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A character that would carry on the number or word before it: "01",
+// "1.5.2" and "truly" are no JSON values.
+bool continues_word(char c) {
+    return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '+' || c == '-' ||
+           c == '_';
+}
+
+// ---- JSON ------------------------------------------------------------------
+
+void skip_json_blanks(reader& r) {
+    for (; !r.at_end(); ++r.at) {
+        const char c = r.peek();
+        if (c == '\n') {
+            ++r.line;
+        } else if (c != ' ' && c != '\t' && c != '\r') {
+            return;
+        }
+    }
+}
+
+int hex_digit_value(char c) {
+    if (is_digit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The four hex digits at the reader's place, taken; -1 when there are not four.
+long take_hex4(reader& r) {
+    if (r.bytes.size() - r.at < 4) return -1;
+    long value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = hex_digit_value(r.bytes[r.at + i]);
+        if (digit < 0) return -1;
+        value = value * 16 + digit;
+    }
+    r.at += 4;
+    return value;
+}
+
+bool is_high_surrogate(long unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(long unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// After "\u": one UTF-16 unit, or a surrogate pair written as two escapes.
+bool read_unicode_escape(reader& r, subject about, std::string& out) {
+    const long first = take_hex4(r);
+    if (first < 0) return r.fail(r.line, about, "\\u must be followed by four hex digits");
+    char32_t code_point = static_cast<char32_t>(first);
+    if (is_high_surrogate(first)) {
+        if (!r.next_is("\\u")) return r.fail(r.line, about, "a \\u surrogate without its pair");
+        r.at += 2;
+        const long second = take_hex4(r);
+        if (second < 0) return r.fail(r.line, about, "\\u must be followed by four hex digits");
+        if (!is_low_surrogate(second)) return r.fail(r.line, about, "a \\u surrogate without its pair");
+        code_point = static_cast<char32_t>(0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
+    } else if (is_low_surrogate(first)) {
+        return r.fail(r.line, about, "a \\u surrogate without its pair");
+    }
+    utf8_encode(code_point, out);
+    return true;
+}
+
+// At a backslash inside a text in quotes.
+bool read_escape(reader& r, subject about, std::string& out) {
+    ++r.at;
+    if (r.at_end()) return r.fail(r.line, about, "the table ends inside a text in quotes");
+    const char c = r.peek();
+    ++r.at;
+    switch (c) {
+        case '"': out.push_back('"'); return true;
+        case '\\': out.push_back('\\'); return true;
+        case '/': out.push_back('/'); return true;
+        case 'b': out.push_back('\b'); return true;
+        case 'f': out.push_back('\f'); return true;
+        case 'n': out.push_back('\n'); return true;
+        case 'r': out.push_back('\r'); return true;
+        case 't': out.push_back('\t'); return true;
+        case 'u': return read_unicode_escape(r, about, out);
+        default: return r.fail(r.line, about, "a backslash that starts no JSON escape");
+    }
+}
+
+// At the opening quote: the text decoded into `out`, the reader past the
+// closing quote. The bytes are known to be UTF-8 already.
+bool read_json_string(reader& r, subject about, std::string& out) {
+    ++r.at;
+    for (;;) {
+        std::size_t end = r.at;
+        while (end < r.bytes.size() && r.bytes[end] != '"' && r.bytes[end] != '\\' &&
+               static_cast<unsigned char>(r.bytes[end]) >= 0x20)
+            ++end;
+        out.append(r.bytes.substr(r.at, end - r.at));
+        r.at = end;
+        if (r.at_end()) return r.fail(r.line, about, "the table ends inside a text in quotes");
+        if (r.peek() == '"') {
+            ++r.at;
+            return true;
+        }
+        if (r.peek() != '\\') {
+            return r.fail(r.line, about,
+                          "a control character (a line end, a tab) inside a text in quotes; "
+                          "write it as an escape such as \\n");
+        }
+        if (!read_escape(r, about, out)) return false;
+    }
+}
+
+// The length of the number that the JSON grammar finds at the start of
+// `text`, or 0 when none starts there.
+std::size_t json_number_length(std::string_view text) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && is_digit(text[i])) ++i;
+        return i > start;
+    };
+    if (i < text.size() && text[i] == '-') ++i;
+    if (i < text.size() && text[i] == '0') {
+        ++i;
+    } else if (!digits()) {
+        return 0;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!digits()) return 0;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (!digits()) return 0;
+    }
+    return i;
+}
+
+enum class json_value { given, null, failed };
+
+// The word `literal` at the reader's place, whole, taken.
+bool take_literal(reader& r, std::string_view literal) {
+    if (!r.next_is(literal)) return false;
+    const std::size_t after = r.at + literal.size();
+    if (after < r.bytes.size() && continues_word(r.bytes[after])) return false;
+    r.at = after;
+    return true;
+}
+
+json_value read_json_value(reader& r, subject about, table_value& value) {
+    if (r.at_end()) {
+        r.fail(r.line, {}, "the table ends inside a record");
+        return json_value::failed;
+    }
+    const char c = r.peek();
+    if (c == '"') {
+        value.kind = table_value_kind::string;
+        return read_json_string(r, about, value.text) ? json_value::given : json_value::failed;
+    }
+    if (c == '-' || c == '+' || c == '.' || is_digit(c)) {
+        const std::size_t length = json_number_length(r.bytes.substr(r.at));
+        const std::size_t after = r.at + length;
+        if (length == 0 || (after < r.bytes.size() && continues_word(r.bytes[after]))) {
+            r.fail(r.line, about, "not a valid JSON number");
+            return json_value::failed;
+        }
+        value.kind = table_value_kind::number;
+        value.text.assign(r.bytes.substr(r.at, length));
+        r.at = after;
+        return json_value::given;
+    }
+    for (const char* word : {"true", "false"}) {
+        if (take_literal(r, word)) {
+            value.kind = table_value_kind::boolean;
+            value.text = word;
+            return json_value::given;
+        }
+    }
+    if (take_literal(r, "null")) return json_value::null;
+    if (c == '{' || c == '[') {
+        r.fail(r.line, about, c == '{' ? "a value cannot be an object" : "a value cannot be an array");
+    } else {
+        r.fail(r.line, about, "not a JSON value (a text in double quotes, a number, true, false or null)");
+    }
+    return json_value::failed;
+}
+
+// The keys of one record so far, to find one given twice: those of its
+// values and those given as null. A few are compared one by one; past
+// that a set keeps a record of many keys from costing its square.
+struct seen_keys {
+    static constexpr std::size_t few = 64;
+    std::vector<std::string> nulls;
+    std::unordered_set<std::string> all;  // filled once the record has `few` keys
+};
+
+// Whether `key` came before in the record. Until the record has `few` keys
+// they are searched where the record keeps them; from then on each key is
+// also put in the set.
+bool given_before(const table_record& record, seen_keys& seen, const std::string& key) {
+    if (record.values.size() + seen.nulls.size() < seen_keys::few) {
+        for (const table_value& value : record.values) {
+            if (value.key == key) return true;
+        }
+        return std::find(seen.nulls.begin(), seen.nulls.end(), key) != seen.nulls.end();
+    }
+    if (seen.all.empty()) {
+        for (const table_value& value : record.values) seen.all.insert(value.key);
+        seen.all.insert(seen.nulls.begin(), seen.nulls.end());
+    }
+    return !seen.all.insert(key).second;
+}
+
+// One "key": value of a record, at its key's opening quote, up to the comma
+// or the } after it.
+bool read_json_member(reader& r, table_record& record, seen_keys& seen) {
+    table_value value;
+    const long key_line = r.line;
+    if (!read_json_string(r, {}, value.key)) return false;
+    const subject about{&value.key};
+    if (given_before(record, seen, value.key)) return r.fail(key_line, about, "given twice in one record");
+    skip_json_blanks(r);
+    if (r.at_end()) return r.fail(r.line, {}, "the table ends inside a record");
+    if (r.peek() != ':') return r.fail(r.line, about, "expected a colon after the key");
+    ++r.at;
+    skip_json_blanks(r);
+    value.line = r.line;
+    const json_value got = read_json_value(r, about, value);
+    if (got == json_value::failed) return false;
+    skip_json_blanks(r);
+    if (r.at_end()) return r.fail(r.line, {}, "the table ends inside a record");
+    if (r.peek() != ',' && r.peek() != '}') return r.fail(r.line, about, "expected a comma or } after the value");
+    if (got == json_value::null) {
+        seen.nulls.push_back(std::move(value.key));
+    } else {
+        record.values.push_back(std::move(value));
+    }
+    return true;
+}
+
+// At a record's '{': the record, the reader past its '}'.
+bool read_json_record(reader& r, table_record& record) {
+    record.line = r.line;
+    ++r.at;
+    seen_keys seen;
+    skip_json_blanks(r);
+    if (!r.at_end() && r.peek() == '}') {
+        ++r.at;
+        return true;
+    }
+    for (;;) {
+        skip_json_blanks(r);
+        if (r.at_end()) return r.fail(r.line, {}, "the table ends inside a record");
+        if (r.peek() == '}') return r.fail(r.line, {}, "a comma before the closing }");
+        if (r.peek() != '"') return r.fail(r.line, {}, "expected a key in double quotes");
+        if (!read_json_member(r, record, seen)) return false;
+        if (r.peek() == '}') {
+            ++r.at;
+            return true;
+        }
+        ++r.at;
+    }
+}
+
+// At the '[': every record up to the ']', and nothing but blanks after it.
+bool read_json_table(reader& r, std::vector<table_record>& records) {
+    ++r.at;
+    skip_json_blanks(r);
+    if (!r.at_end() && r.peek() == ']') {
+        ++r.at;
+    } else {
+        for (;;) {
+            skip_json_blanks(r);
+            if (r.at_end()) return r.fail(r.line, {}, "the table ends before its closing ]");
+            if (r.peek() == ']' && !records.empty()) return r.fail(r.line, {}, "a comma before the closing ]");
+            if (r.peek() != '{') return r.fail(r.line, {}, "a record must be an object in { }");
+            // Records of a table tend to have the same keys: room for as many as the last one's.
+            const std::size_t room = records.empty() ? 0 : records.back().values.size();
+            table_record& record = records.emplace_back();
+            record.values.reserve(room);
+            if (!read_json_record(r, record)) return false;
+            skip_json_blanks(r);
+            if (r.at_end()) return r.fail(r.line, {}, "the table ends before its closing ]");
+            if (r.peek() == ']') {
+                ++r.at;
+                break;
+            }
+            if (r.peek() != ',') return r.fail(r.line, {}, "expected a comma or ] after a record");
+            ++r.at;
+        }
+    }
+    skip_json_blanks(r);
+    if (!r.at_end()) return r.fail(r.line, {}, "text after the end of the table");
+    return true;
+}
+
+// ---- CSV -------------------------------------------------------------------
+
+struct csv_cell {
+    std::string text;
+    long line = 0;
+};
+
+// One row's cells, kept from row to row so that their room is reused.
+struct csv_row {
+    std::vector<csv_cell> cells;
+    std::size_t count = 0;
+    long line = 0;
+};
+
+bool is_line_end(const reader& r) { return r.peek() == '\n' || r.next_is("\r\n"); }
+
+// Past the line end at the reader's place.
+void take_line_end(reader& r) {
+    r.at += r.peek() == '\r' ? 2 : 1;
+    ++r.line;
+}
+
+// A cell not in quotes: up to the comma, the line end or the end.
+bool read_plain_cell(reader& r, subject about, std::string& text) {
+    std::size_t end = r.at;
+    for (; end < r.bytes.size(); ++end) {
+        const char c = r.bytes[end];
+        if (c == ',' || c == '\n') break;
+        if (c == '\r') {
+            if (end + 1 < r.bytes.size() && r.bytes[end + 1] == '\n') break;
+            return r.fail(r.line, about, "a carriage return without a line feed, outside quotes");
+        }
+        if (c == '"') {
+            return r.fail(r.line, about,
+                          "a quote inside a field not in quotes (put the field in quotes and double its quotes)");
+        }
+    }
+    text.assign(r.bytes.substr(r.at, end - r.at));
+    r.at = end;
+    return true;
+}
+
+// A cell in quotes, at its opening quote: "" is a quote, and commas and
+// line ends are the text's own.
+bool read_quoted_cell(reader& r, subject about, std::string& text) {
+    const long start_line = r.line;
+    ++r.at;
+    for (;;) {
+        const std::size_t quote = r.bytes.find('"', r.at);
+        if (quote == std::string_view::npos)
+            return r.fail(start_line, about, "a field in quotes is not closed before the end of the table");
+        const std::string_view part = r.bytes.substr(r.at, quote - r.at);
+        r.line += static_cast<long>(std::count(part.begin(), part.end(), '\n'));
+        text.append(part);
+        r.at = quote + 1;
+        if (r.at_end() || r.peek() != '"') break;
+        text.push_back('"');
+        ++r.at;
+    }
+    if (r.at_end() || r.peek() == ',' || is_line_end(r)) return true;
+    return r.fail(r.line, about, "text after the closing quote of a field");
+}
+
+enum class row_read { row, none, failed };
+
+// The next row that is not an empty line, past its line end; `names` are
+// the header's, null while the header itself is read.
+row_read read_csv_row(reader& r, const std::vector<std::string>* names, csv_row& row) {
+    while (!r.at_end() && is_line_end(r)) take_line_end(r);
+    if (r.at_end()) return row_read::none;
+    row.line = r.line;
+    row.count = 0;
+    for (;;) {
+        if (row.count == row.cells.size()) row.cells.emplace_back();
+        csv_cell& cell = row.cells[row.count];
+        cell.text.clear();
+        cell.line = r.line;
+        const subject about = names != nullptr && row.count < names->size() ? subject{&(*names)[row.count]}
+                                                                            : subject{nullptr, row.count + 1};
+        ++row.count;
+        const bool quoted = !r.at_end() && r.peek() == '"';
+        if (!(quoted ? read_quoted_cell(r, about, cell.text) : read_plain_cell(r, about, cell.text)))
+            return row_read::failed;
+        if (r.at_end()) return row_read::row;
+        if (r.peek() != ',') {
+            take_line_end(r);
+            return row_read::row;
+        }
+        ++r.at;
+    }
+}
+
+std::string count_problem(std::size_t fields, std::size_t columns) {
+    return std::to_string(fields) + (fields == 1 ? " field" : " fields") + " where the header has " +
+           std::to_string(columns);
+}
+
+bool read_csv_header(reader& r, csv_row& row, std::vector<std::string>& names) {
+    const row_read got = read_csv_row(r, nullptr, row);
+    if (got == row_read::failed) return false;
+    if (got == row_read::none) return r.fail(r.line, {}, "the table has no header row");
+    std::unordered_set<std::string_view> seen;
+    names.reserve(row.count);
+    for (std::size_t i = 0; i < row.count; ++i) names.push_back(std::move(row.cells[i].text));
+    for (std::size_t i = 0; i < row.count; ++i) {
+        const long line = row.cells[i].line;
+        if (names[i].empty()) return r.fail(line, {}, "column " + std::to_string(i + 1) + " has no name");
+        if (!seen.insert(names[i]).second) {
+            r.fail(line, {}, "two columns are named ");
+            append_shown_key(names[i], r.problem);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool read_csv_table(reader& r, std::vector<table_record>& records, std::vector<table_value>* columns) {
+    csv_row row;
+    std::vector<std::string> names;
+    if (!read_csv_header(r, row, names)) return false;
+    if (columns != nullptr) {
+        for (const std::string& name : names) columns->push_back({name, "", table_value_kind::string, row.line});
+    }
+    for (;;) {
+        const row_read got = read_csv_row(r, &names, row);
+        if (got == row_read::failed) return false;
+        if (got == row_read::none) return true;
+        if (row.count != names.size()) return r.fail(row.line, {}, count_problem(row.count, names.size()));
+        table_record& record = records.emplace_back();
+        record.line = row.line;
+        record.values.reserve(row.count);
+        for (std::size_t i = 0; i < row.count; ++i) {
+            csv_cell& cell = row.cells[i];
+            if (cell.text.empty()) continue;
+            record.values.push_back({names[i], std::move(cell.text), table_value_kind::string, cell.line});
+        }
+    }
+}
+
+}  // namespace
+
+bool read_table(std::string_view bytes, std::vector<table_record>& records, std::string& problem,
+                std::vector<table_value>* columns) {
+    records.clear();
+    if (columns != nullptr) columns->clear();
+    problem.clear();
+    reader r;
+    r.bytes = bytes;
+    if (r.next_is("\xEF\xBB\xBF")) r.at = 3;
+    if (const long line = first_line_not_utf8(bytes); line != 0) {
+        problem = "line " + std::to_string(line) + ": bytes that are not UTF-8 (save the table as UTF-8)";
+        return false;
+    }
+    const std::size_t first = bytes.find_first_not_of(" \t\r\n", r.at);
+    if (first == std::string_view::npos) {
+        problem = "the table is empty";
+        return false;
+    }
+    bool read = false;
+    if (bytes[first] == '[') {
+        skip_json_blanks(r);
+        read = read_json_table(r, records);
+    } else {
+        read = read_csv_table(r, records, columns);
+    }
+    if (!read) {
+        records.clear();
+        problem = std::move(r.problem);
+    }
+    return read;
+}

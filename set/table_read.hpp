@@ -1,0 +1,36 @@
+// The tables that tvsl-set reads its records from: what tvsl-info writes
+// with --json (an array of flat objects) or with --csv (a header row of
+// column names, then a row a record), and what spreadsheets and hand edits
+// make of them. Only the bytes are looked at here: which keys mean what is
+// the caller's to say.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class table_value_kind { string, number, boolean };
+
+struct table_value {
+    std::string key;
+    std::string text;  // a string's decoded UTF-8 bytes; a number's literal as written; "true"/"false"
+    table_value_kind kind;
+    long line;  // the line the value starts on, from 1
+};
+
+struct table_record {
+    long line;                        // the line the record starts on (JSON: its '{'; CSV: its row)
+    std::vector<table_value> values;  // in the order given; no key twice
+};
+
+// Reads a whole table, JSON when its first character past a UTF-8 byte
+// order mark and blanks is '[', CSV otherwise. A JSON null, and an empty
+// CSV cell, leave the key out of its record; every CSV value is a string.
+// False when the bytes are no table, with the reason in `problem`
+// ("line 4: \"title\": a quote inside a field not in quotes") and
+// `records` empty; on success `problem` is empty.
+// `columns`, when given, receives a CSV table's column names (as values
+// with no text), so that a column whose cells are all empty is still
+// seen; a JSON table gives none.
+bool read_table(std::string_view bytes, std::vector<table_record>& records, std::string& problem,
+                std::vector<table_value>* columns = nullptr);

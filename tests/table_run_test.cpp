@@ -1,0 +1,274 @@
+// A collection's headers out to a table with tvsl-info and back in with
+// tvsl-set --from: end to end on files in a temporary directory, the
+// tables written by the programs themselves, edited by python3's csv
+// module as a spreadsheet would, and checked byte for byte and date for
+// date to the nanosecond.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support.hpp"
+
+namespace tvsl_test {
+namespace {
+
+struct file_state {
+    bytes content;
+    std::int64_t seconds = 0;
+    long nanoseconds = 0;
+    bool operator==(const file_state&) const = default;
+};
+
+class table_test : public tool_dir {
+protected:
+    run_result program(const char* binary, std::vector<std::string> args, std::string input = "") const {
+        run_options options;
+        options.program = binary;
+        options.args = std::move(args);
+        options.input = std::move(input);
+        return run(options);
+    }
+    run_result set(std::vector<std::string> args, std::string input = "") const {
+        return program(TVSL_SET_BINARY, std::move(args), std::move(input));
+    }
+    run_result info(std::vector<std::string> args) const { return program(TVSL_INFO_BINARY, std::move(args)); }
+
+    void put(const std::string& name, const bytes& content, std::int64_t seconds, long nanoseconds) {
+        std::filesystem::create_directories(std::filesystem::path(path(name)).parent_path());
+        write(name, content);
+        const struct timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds},
+                                          {static_cast<time_t>(seconds), nanoseconds}};
+        utimensat(AT_FDCWD, path(name).c_str(), times, 0);
+        names.push_back(name);
+    }
+
+    file_state state(const std::string& name) const {
+        struct stat st {};
+        stat(path(name).c_str(), &st);
+        return {read(name), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    }
+
+    std::vector<file_state> states() const {
+        std::vector<file_state> all;
+        for (const std::string& name : names) all.push_back(state(name));
+        return all;
+    }
+
+
+    // Files from a real encoder and files whose names and fields are no
+    // UTF-8 or no Shift-JIS, each dated within a second, not on it.
+    void make_collection() {
+        for (const char* name : {"REAL24.P2", "RAW15.P2", "NOCOMM.P2"}) put(name, sample_file(name), 825856200, 123456789);
+        header_fields japanese;
+        japanese.author = cp932("山田太郎");
+        japanese.title = cp932("夕焼けの海");
+        japanese.subtitle = cp932("第一");
+        put("作品/夕焼け.P2", make_pic2(japanese), 1000000000, 999999999);
+        put("not-utf8-\xff\xfe.P2", make_pic2({}), 1000000001, 1);
+        put("a,b \"q\".P2", make_pic2({}), 1000000002, 500);
+        bytes odd = make_pic2({});
+        // A control byte, a lead byte without its second byte, a byte that
+        // is no Shift-JIS, and NULs where blanks would pad.
+        odd = with_field(odd, 32, bytes("x\x01y\x81 z\xa0\xfd", 8) + bytes(22, '\0'));
+        odd = with_stamp(odd, 0);  // before any DOS date
+        odd = with_u16(with_u16(odd, 112, 5), 114, 0);
+        put("odd.P2", odd, 1500000000, 42);
+        // A stamp its date does not match.
+        put("apart.P2", with_stamp(make_pic2({}), 900000000), 1600000000, 7);
+    }
+
+    bytes table_of(const char* format) {
+        std::vector<std::string> args = {format};
+        for (const std::string& name : names) args.push_back(name);
+        const run_result r = info(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    }
+
+    std::vector<std::string> names;
+};
+
+TEST_F(table_test, a_collections_own_table_goes_back_in_unchanged_byte_for_byte_and_date_for_date) {
+    make_collection();
+    const std::vector<file_state> before = states();
+    for (const char* format : {"--json", "--csv"}) {
+        write("t", table_of(format));
+        for (const std::vector<std::string>& options :
+             {std::vector<std::string>{"--file-date", "keep"}, std::vector<std::string>{}}) {
+            std::vector<std::string> args = {"--from", "t"};
+            args.insert(args.end(), options.begin(), options.end());
+            const run_result r = set(args);
+            EXPECT_EQ(r.err, "") << format;
+            EXPECT_EQ(r.out, "tvsl-set: 0 files edited, 8 unchanged\n") << format;
+            EXPECT_EQ(r.status, 0) << format;
+            EXPECT_EQ(states(), before) << format;
+        }
+        // The same through standard input.
+        const run_result piped = set({"--from", "-"}, read("t"));
+        EXPECT_EQ(piped.out, "tvsl-set: 0 files edited, 8 unchanged\n") << format;
+        EXPECT_EQ(states(), before) << format;
+    }
+}
+
+std::string hex(const bytes& b) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : b) out += {digits[c >> 4], digits[c & 15]};
+    return out;
+}
+
+TEST_F(table_test, one_title_changed_in_a_spreadsheet_changes_that_field_of_that_file_alone) {
+    make_collection();
+    write("t.csv", table_of("--csv"));
+    // As a spreadsheet saves it: every cell read and written again.
+    const std::string command =
+        "python3 -c 'import csv, sys\n"
+        "rows = list(csv.DictReader(open(sys.argv[1], newline=\"\", encoding=\"utf-8\")))\n"
+        "for row in rows:\n"
+        "    if row[\"file\"] == \"作品/夕焼け.P2\": row[\"title\"] = \"朝焼けの海\"\n"
+        "w = csv.DictWriter(open(sys.argv[2], \"w\", newline=\"\", encoding=\"utf-8\"), fieldnames=rows[0].keys())\n"
+        "w.writeheader()\n"
+        "w.writerows(rows)\n"
+        "' " +
+        path("t.csv") + " " + path("edited.csv");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::vector<file_state> expected = states();
+    const std::size_t japanese = 3;
+    ASSERT_EQ(names[japanese], "作品/夕焼け.P2");
+    expected[japanese].content = with_field(expected[japanese].content, 32,
+                                            (cp932("朝焼けの海") + std::string(30, ' ')).substr(0, 30));
+    const run_result r = set({"--from", "edited.csv"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "tvsl-set: 1 file edited, 7 unchanged\n");
+    EXPECT_EQ(r.status, 0);
+    // Its date too stays to the nanosecond: the table names its second.
+    EXPECT_EQ(states(), expected) << "bytes checked against iconv";
+}
+
+TEST_F(table_test, each_field_a_record_sets_is_written_and_the_options_fill_in_the_rest) {
+    put("A.P2", make_pic2({}), 1000000000, 5);
+    put("B.P2", make_pic2({}), 1000000000, 5);
+    const auto table = [](const std::string& subtitle_hex) {
+        return "[\n"
+               "{\"file\": \"A.P2\", \"title\": \"夕焼け\", \"author\": \"山田\", \"work_number\": 12,"
+               " \"time_stamp\": \"2001-02-03T04:05:06+09:00\", \"aspect_x\": 4, \"aspect_y\": 3,"
+               " \"file_date\": \"2002-03-04T05:06:07+09:00\"},\n"
+               "{\"file\": \"B.P2\", \"subtitle_hex\": \"" +
+               subtitle_hex + "\", \"time_stamp_value\": 1000000000}\n]\n";
+    };
+    const std::string nine_bytes = hex(cp932("第一") + "     ");
+    write("t.json", table(nine_bytes));
+    const run_result r = set({"--from", "t.json", "--subtitle", "opt", "--title", "{stem}"});
+    EXPECT_EQ(r.err, "tvsl-set: --from t.json: line 3: \"subtitle_hex\": takes the field's 8 bytes as 16 hex digits, "
+                     "not " + nine_bytes + "\n");
+    EXPECT_EQ(r.status, 1);
+    write("t.json", table(nine_bytes.substr(0, 16)));
+    const run_result fixed = set({"--from", "t.json", "--subtitle", "opt", "--title", "{stem}"});
+    EXPECT_EQ(fixed.err, "");
+    EXPECT_EQ(fixed.out, "tvsl-set: 2 files edited\n");
+    EXPECT_EQ(fixed.status, 0);
+
+    header_fields a;
+    a.title = cp932("夕焼け");
+    a.author = cp932("山田");
+    a.subtitle = "opt";
+    a.work_number = 12;
+    a.stamp = static_cast<std::uint32_t>(jst(2001, 2, 3, 4, 5, 6));
+    a.aspect_x = 4;
+    a.aspect_y = 3;
+    EXPECT_EQ(read("A.P2"), make_pic2(a)) << "bytes checked against iconv";
+    EXPECT_EQ(state("A.P2").seconds, jst(2002, 3, 4, 5, 6, 7));
+    EXPECT_EQ(state("A.P2").nanoseconds, 0);
+
+    header_fields b;
+    b.subtitle = cp932("第一") + "    ";
+    b.title = "B";
+    b.stamp = 1000000000;
+    EXPECT_EQ(read("B.P2"), make_pic2(b));
+    // No date in the record: the header's stamp gives it, as without a table.
+    EXPECT_EQ(state("B.P2").seconds, 1000000000);
+}
+
+TEST_F(table_test, an_edited_text_wins_over_the_bytes_beside_it) {
+    put("A.P2", make_pic2({}), 1000000000, 5);
+    write("t", info({"--json", "A.P2"}).out);
+    bytes table = read("t");
+    const std::size_t at = table.find("\"title\": \"a title\"");
+    ASSERT_NE(at, bytes::npos);
+    table.replace(at, 18, "\"title\": \"a new title\"");
+    write("t", table);
+    const run_result r = set({"--from", "t", "--dry-run"});
+    EXPECT_EQ(r.out, "A.P2: would change title\nA.P2: title \"a title\" -> \"a new title\"\ntvsl-set: would edit 1 file\n");
+    const run_result done = set({"--from", "t"});
+    EXPECT_EQ(done.status, 0);
+    header_fields a;
+    a.title = "a new title";
+    EXPECT_EQ(read("A.P2"), make_pic2(a));
+    // The record's own second: the date stays to the nanosecond.
+    EXPECT_EQ(state("A.P2").nanoseconds, 5);
+}
+
+TEST_F(table_test, a_table_with_a_bad_value_anywhere_touches_nothing) {
+    put("A.P2", make_pic2({}), 1000000000, 5);
+    put("B.P2", make_pic2({}), 1000000000, 5);
+    const std::vector<file_state> before = states();
+    struct bad_table {
+        bytes table;
+        std::string error;
+    };
+    const bad_table cases[] = {
+        {"[\n{\"file\": \"A.P2\", \"title\": \"x\"},\n{\"file\": \"B.P2\"},\n{\"file\": \"A.P2\", \"work_number\": 70000}\n]",
+         "line 4: \"work_number\": takes a whole number from 0 to 65535, not 70000"},
+        {"[{\"file\": \"A.P2\", \"titel\": \"x\"}]", "line 1: \"titel\": no field of tvsl-info's tables (tvsl-set --help, --from)"},
+        {"file,title\r\nA.P2,x\r\nB.P2,\r\n,y\r\n", "line 4: \"file\": no file named (give file or file_hex)"},
+        {"file,titel\r\nA.P2,\r\n", "line 1: \"titel\": no field of tvsl-info's tables (tvsl-set --help, --from)"},
+        // A row left with every cell empty names nothing, and is passed over.
+        {"file,title\r\n,\r\nA.P2,\xe2\x98\x83\r\n", "line 3: \"title\": a character that Shift-JIS lacks"},
+        {"file,title\r\nA.P2,x\r\n,,\r\n", "line 3: 3 fields where the header has 2"},
+        {"[{\"file\": \"A.P2\", \"aspect_x\": 4}]", "line 1: \"aspect_x\": aspect_x and aspect_y are given together"},
+        {"[{\"file\": \"A.P2\", \"title\": \"\xe2\x98\x83\"}]", "line 1: \"title\": a character that Shift-JIS lacks"},
+        {"[{\"file\": \"A.P2\", \"time_stamp\": \"1975-01-01T00:00:00+09:00\"}]",
+         "line 1: \"time_stamp\": 1975-01-01T00:00:00+09:00 is outside what the time stamp and a DOS date hold "
+         "(1980-01-01T00:00:00 to 2106-02-07T15:28:15, UTC+9)"},
+        {"[{\"file\": \"A.P2\", \"file_date\": \"2001-02-03T04:05:06Z\"}]",
+         "line 1: \"file_date\": takes a time YYYY-MM-DDTHH:MM:SS+09:00, not 2001-02-03T04:05:06Z"},
+        {"[{\"file\": \"A.P2\", \"title_hex\": \"41\"}]",
+         "line 1: \"title_hex\": takes the field's 30 bytes as 60 hex digits, not 41"},
+    };
+    for (const bad_table& c : cases) {
+        write("t", c.table);
+        const run_result r = set({"--from", "t", "--author", "z"});
+        EXPECT_EQ(r.err, "tvsl-set: --from t: " + c.error + "\n") << c.table;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(states(), before) << c.table;
+    }
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--from", "t", "A.P2"},
+                                                 std::vector<std::string>{"--from", "t", "-r"}}) {
+        const run_result r = set(args);
+        EXPECT_EQ(r.err, "tvsl-set: --from takes its files from the table: no file name and no -r beside it\n");
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
+TEST_F(table_test, a_record_naming_a_missing_file_fails_alone) {
+    put("A.P2", make_pic2({}), 1000000000, 5);
+    put("C.P2", make_pic2({}), 1000000000, 5);
+    write("t", "file,work_number\nA.P2,1\ngone.P2,2\nC.P2,3\n");
+    const run_result r = set({"--from", "t"});
+    EXPECT_EQ(r.err, "tvsl-set: gone.P2: no such file\n");
+    EXPECT_EQ(r.out, "tvsl-set: 2 files edited, 1 failed\n");
+    EXPECT_EQ(r.status, 2);
+    header_fields one, three;
+    one.work_number = 1;
+    three.work_number = 3;
+    EXPECT_EQ(read("A.P2"), make_pic2(one));
+    EXPECT_EQ(read("C.P2"), make_pic2(three));
+}
+
+}  // namespace
+}  // namespace tvsl_test
