@@ -12,10 +12,8 @@ bool is_option(const char* arg) { return arg[0] == '-' && arg[1] != '\0'; }
 namespace {
 
 const option_entry common_options[] = {
-    {"--json", common_option::json, false},
-    {"-r", common_option::recursive, false},
-    {"--recursive", common_option::recursive, false},
-    {"--help", common_option::help, false},
+    {"--json", common_option::json, false},           {"-r", common_option::recursive, false},
+    {"--recursive", common_option::recursive, false}, {"--help", common_option::help, false},
     {"--version", common_option::version, false},
 };
 

@@ -119,8 +119,7 @@ void utf8_encode(char32_t code_point, std::string& out) {
     out.append(bytes, utf8_encode(code_point, bytes));
 }
 
-std::size_t cp932_to_utf8_part(const char* text, std::size_t size, char* out, std::size_t room,
-                               std::size_t& written) {
+std::size_t cp932_to_utf8_part(const char* text, std::size_t size, char* out, std::size_t room, std::size_t& written) {
     const auto* in = reinterpret_cast<const unsigned char*>(text);
     const auto* const in_end = in + size;
     char* o = out;

@@ -43,5 +43,4 @@ bool utf8_to_cp932(const char* text, std::size_t size, std::string& cp932);
 // UTF-8 at `out`, for output through a fixed buffer: the count of bytes of
 // `text` taken, and in `written` the bytes written. Stops early at a byte
 // that is not a character.
-std::size_t cp932_to_utf8_part(const char* text, std::size_t size, char* out, std::size_t room,
-                               std::size_t& written);
+std::size_t cp932_to_utf8_part(const char* text, std::size_t size, char* out, std::size_t room, std::size_t& written);

@@ -143,7 +143,8 @@ int main(int argc, char** argv) {
             const unsigned char pair[2] = {static_cast<unsigned char>(leads[row]), static_cast<unsigned char>(trail)};
             const decoded d = decode(from_cp932, pair, 2);
             if (d.result != outcome::character || d.bytes_taken != 2) continue;
-            if (d.code_point >= no_character) die("a double-byte code decodes outside the BMP", leads[row] << 8 | trail);
+            if (d.code_point >= no_character)
+                die("a double-byte code decodes outside the BMP", leads[row] << 8 | trail);
             rows[row][trail] = d.code_point;
             if (trail < trail_first) trail_first = trail;
             if (trail > trail_last) trail_last = trail;
@@ -188,13 +189,17 @@ int main(int argc, char** argv) {
     for (const auto& row : rows)
         for (unsigned trail = trail_first; trail <= trail_last; ++trail)
             doubles.push_back(row[trail] == no_character ? 0 : packed_utf8(row[trail]));
-    std::fprintf(out, "// One row per lead byte, one entry per trail byte from cp932_trail_first: the\n"
-                      "// character's UTF-8 form, its length in the top byte and its bytes in order\n"
-                      "// from bit 16 down; 0 for no character.\n");
-    write_array(out, "const std::uint32_t cp932_double_byte_utf8[cp932_lead_count * (cp932_trail_last - cp932_trail_first + 1)]",
-                doubles, 8);
-    std::fprintf(out, "// Code points that have a Shift-JIS form, ascending, and that form (below\n"
-                      "// 0x100 one byte, above it lead byte and trail byte).\n");
+    std::fprintf(out,
+                 "// One row per lead byte, one entry per trail byte from cp932_trail_first: the\n"
+                 "// character's UTF-8 form, its length in the top byte and its bytes in order\n"
+                 "// from bit 16 down; 0 for no character.\n");
+    write_array(
+        out,
+        "const std::uint32_t cp932_double_byte_utf8[cp932_lead_count * (cp932_trail_last - cp932_trail_first + 1)]",
+        doubles, 8);
+    std::fprintf(out,
+                 "// Code points that have a Shift-JIS form, ascending, and that form (below\n"
+                 "// 0x100 one byte, above it lead byte and trail byte).\n");
     write_array(out, "const char16_t cp932_encoded_point[cp932_encoding_count]", encoded_points, 12);
     write_array(out, "const unsigned short cp932_encoded_code[cp932_encoding_count]", encoded_codes, 12);
     // A half-written table must not pass for a generated one.

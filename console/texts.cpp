@@ -5,9 +5,8 @@
 
 #include "tvsl_version.hpp"
 
-const char text_banner[] =
-    "\033[33m[Tavisel 98] Version " TVSL_VERSION "  " TVSL_RELEASE_DATE
-    "  Free software, for everyone who keeps Pic2 files";
+const char text_banner[] = "\033[33m[Tavisel 98] Version " TVSL_VERSION "  " TVSL_RELEASE_DATE
+                           "  Free software, for everyone who keeps Pic2 files";
 
 const char* const usage_lines[] = {
     "\033[31mファイルが開けない、または、パラメータが足りません。\n",

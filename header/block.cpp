@@ -19,9 +19,7 @@ bool is_pic2_block(const pic2_header& block, long count_read) {
     return count_read == static_cast<long>(header_block_size) && has_pic2_magic(block);
 }
 
-long write_header(int fd, const pic2_header& block) {
-    return host_write(fd, block.data(), block.size());
-}
+long write_header(int fd, const pic2_header& block) { return host_write(fd, block.data(), block.size()); }
 
 std::uint16_t get_u16(const pic2_header& block, std::size_t offset) {
     return static_cast<std::uint16_t>(block[offset] << 8 | block[offset + 1]);

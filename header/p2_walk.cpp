@@ -32,7 +32,8 @@ std::string joined(const std::string& directory, const std::string& entry) {
     std::string path;
     path.reserve(directory.size() + 1 + entry.size());
     path = directory;
-    if (!path.empty() && std::strchr(host_directory_ends, path.back()) == nullptr) path.push_back(host_directory_separators[0]);
+    if (!path.empty() && std::strchr(host_directory_ends, path.back()) == nullptr)
+        path.push_back(host_directory_separators[0]);
     path += entry;
     return path;
 }
@@ -83,7 +84,8 @@ void walk_directory(int directory, const std::string& path, const p2_visitor& vi
 
 bool has_p2_extension(const std::string& name) {
     const std::size_t size = name.size();
-    return size >= 3 && name[size - 3] == '.' && (name[size - 2] == 'P' || name[size - 2] == 'p') && name[size - 1] == '2';
+    return size >= 3 && name[size - 3] == '.' && (name[size - 2] == 'P' || name[size - 2] == 'p') &&
+           name[size - 1] == '2';
 }
 
 void walk_p2_files(const std::string& given, bool recursive, const p2_visitor& visit) {

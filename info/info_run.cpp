@@ -154,9 +154,10 @@ int tvsl_info_main(int argc, char** argv) {
         const char* given = next_file_name(argc, argv, walk);
         if (given == nullptr) break;
         given_name.assign(given);
-        walk_p2_files(given_name, options.recursive, [&](const std::string& name, const file_place& place, const char* why) {
-            show_file(name, place, why, run);
-        });
+        walk_p2_files(given_name, options.recursive,
+                      [&](const std::string& name, const file_place& place, const char* why) {
+                          show_file(name, place, why, run);
+                      });
     }
     if (run.form == report_form::json) print("\n]\n");
     if (const int signal = host_ending_signal(); signal != 0) {

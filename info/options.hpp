@@ -13,7 +13,7 @@ struct info_options {
     bool json = false;
     bool csv = false;
     bool recursive = false;  // a directory named stands for the Pic2 files below it
-    std::string problem;  // for a usage error: the one line that says why
+    std::string problem;     // for a usage error: the one line that says why
 };
 
 info_options parse_info_options(int argc, char** argv);

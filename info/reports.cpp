@@ -122,11 +122,12 @@ void append_field_lines(const file_look& look, std::string& out) {
     }
     if (holds_u16(look, header_offset::flags)) {
         out.append((u16_at(look, header_offset::flags) & header_flag_palette) != 0 ? "Palette     : yes\n"
-                                                                                  : "Palette     : no\n");
+                                                                                   : "Palette     : no\n");
     }
     out.append("File date   : ");
     append_jst_time(true_time_in_jst(look.mtime), false, out);
-    if (stamp_held(look)) out.append(file_date_matches(look) ? ", matches the time stamp" : ", differs from the time stamp");
+    if (stamp_held(look))
+        out.append(file_date_matches(look) ? ", matches the time stamp" : ", differs from the time stamp");
     out.push_back('\n');
     if (look.held < header_block_size) {
         out.append("Header held : ");

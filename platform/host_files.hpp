@@ -89,7 +89,7 @@ bool host_same_file(int fd_a, int fd_b);
 enum class lock_kind { shared, exclusive };
 enum class lock_result {
     taken,
-    busy,    // a conflicting lock is held: another run, or another program
+    busy,  // a conflicting lock is held: another run, or another program
     failed,
 };
 // An advisory lock on the file, held until this descriptor is closed:

@@ -69,8 +69,8 @@ bool encoding_from_codeset(const char* codeset, host_encoding& decided) {
         decided = host_encoding::utf8;
         return true;
     }
-    static const char* const shift_jis_names[] = {"shiftjis", "sjis", "cp932", "windows31j", "mskanji", "csshiftjis",
-                                                  "ibm943"};
+    static const char* const shift_jis_names[] = {"shiftjis", "sjis",       "cp932", "windows31j",
+                                                  "mskanji",  "csshiftjis", "ibm943"};
     for (const char* shift_jis : shift_jis_names) {
         if (std::strcmp(codeset, shift_jis) == 0) {
             decided = host_encoding::shift_jis;
@@ -181,7 +181,6 @@ bool same_ascii_ignoring_case(const char* a, const char* b) {
     }
     return *a == *b;
 }
-
 
 bool is_c_locale_name(const char* name) {
     return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;

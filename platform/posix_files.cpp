@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/host_durable.hpp"
 #include "platform/host.hpp"
+#include "platform/host_durable.hpp"
 #include "platform/posix_encoding.hpp"
 
 static_assert(host_working_directory == AT_FDCWD, "a name as given is looked up as the *at calls do");
@@ -81,7 +81,8 @@ int open_regular_file(const file_place& place, int flags, struct stat& st) {
     if (!S_ISREG(looked.st_mode)) return host_not_regular;
     int fd = -1;
     for (;;) {
-        fd = openat(place.directory, place.name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (walked(place) ? O_NOFOLLOW : 0));
+        fd = openat(place.directory, place.name,
+                    flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (walked(place) ? O_NOFOLLOW : 0));
         if (fd >= 0 || errno != EINTR) break;
     }
     // A link put in the entry's place meanwhile.
@@ -133,7 +134,6 @@ bool host_find_case_match(const std::string& name, std::string& found) {
     found = slash == std::string::npos ? match : name.substr(0, slash + 1) + match;
     return true;
 }
-
 
 int host_open_update(const char* name) { return open_regular(name, O_RDWR); }
 
@@ -343,7 +343,9 @@ bool host_set_file_time(int fd, const file_time& modified) {
 
 namespace {
 
-bool is_dot_or_dot_dot(const char* name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
+bool is_dot_or_dot_dot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
 
 // The directory entry alone says what it is, except on file systems that
 // do not give the entry's type; a link is never looked through.
@@ -364,7 +366,8 @@ entry_kind kind_of(int directory_fd, const dirent& entry) {
 directory_open directory_open_failure(int error) {
     // What cannot be opened as a directory for these reasons is none: a
     // file, nothing, or a link (when not followed, or a loop of them).
-    if (error == ENOTDIR || error == ENOENT || error == ENAMETOOLONG || error == ELOOP) return directory_open::not_directory;
+    if (error == ENOTDIR || error == ENOENT || error == ENAMETOOLONG || error == ELOOP)
+        return directory_open::not_directory;
     if (error == EACCES || error == EPERM) return directory_open::denied;
     return directory_open::failed;
 }

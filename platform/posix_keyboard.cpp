@@ -137,7 +137,8 @@ void install_stop_handler() {
 }
 
 void guard_terminal() {
-    for (int i = 0; i < 4; ++i) catch_unless_ignored(ending_signals[i], end_with_terminal_back, saved_ending_actions[i]);
+    for (int i = 0; i < 4; ++i)
+        catch_unless_ignored(ending_signals[i], end_with_terminal_back, saved_ending_actions[i]);
 }
 
 void unguard_terminal() {
@@ -589,4 +590,3 @@ word_result host_read_word(std::size_t max_bytes, std::string& word) {
     if (paste.open) finish_paste();
     return result;
 }
-

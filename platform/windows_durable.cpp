@@ -19,8 +19,8 @@ create_result host_create_exclusive(const char* name, int& fd) {
     if (!utf16_from_utf8(name, wide)) return create_result::failed;
     // The owner alone: the file inherits its folder's access list, as every
     // file a user creates does there.
-    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return create_result::exists;
@@ -31,7 +31,9 @@ create_result host_create_exclusive(const char* name, int& fd) {
     return fd >= 0 ? create_result::created : create_result::failed;
 }
 
-bool host_append(int fd, const void* bytes, std::size_t size) { return host_write(fd, bytes, size) == static_cast<long>(size); }
+bool host_append(int fd, const void* bytes, std::size_t size) {
+    return host_write(fd, bytes, size) == static_cast<long>(size);
+}
 
 bool host_flush(int fd) { return FlushFileBuffers(windows_handle_of(fd)) != 0; }
 
@@ -49,7 +51,8 @@ long host_read_at(int fd, std::uint64_t offset, void* buffer, std::size_t size) 
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD got = 0;
-    const bool read = ReadFile(handle, buffer, static_cast<DWORD>(size), &got, &at) != 0 || GetLastError() == ERROR_HANDLE_EOF;
+    const bool read =
+        ReadFile(handle, buffer, static_cast<DWORD>(size), &got, &at) != 0 || GetLastError() == ERROR_HANDLE_EOF;
     // A read at an offset moves the handle's position too: put it back.
     SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
     return read ? static_cast<long>(got) : -1;

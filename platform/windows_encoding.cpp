@@ -24,8 +24,7 @@ std::string utf8_from_utf16(const wchar_t* text, std::size_t size) {
     std::string out;
     for (std::size_t i = 0; i < size; ++i) {
         const auto unit = static_cast<char32_t>(static_cast<unsigned short>(text[i]));
-        if (is_high_surrogate(unit) && i + 1 < size &&
-            is_low_surrogate(static_cast<unsigned short>(text[i + 1]))) {
+        if (is_high_surrogate(unit) && i + 1 < size && is_low_surrogate(static_cast<unsigned short>(text[i + 1]))) {
             const auto low = static_cast<char32_t>(static_cast<unsigned short>(text[++i]));
             utf8_encode(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), out);
         } else if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
@@ -146,8 +145,8 @@ std::string english_message(unsigned long error) {
     char text[512];
     DWORD size = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
                                 MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
-    while (size > 0 && (text[size - 1] == '\r' || text[size - 1] == '\n' || text[size - 1] == ' ' ||
-                        text[size - 1] == '.'))
+    while (size > 0 &&
+           (text[size - 1] == '\r' || text[size - 1] == '\n' || text[size - 1] == ' ' || text[size - 1] == '.'))
         --size;
     if (size == 0) return "Windows error " + std::to_string(error);
     return std::string(text, size);

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host_durable.hpp"
 #include "platform/host.hpp"
+#include "platform/host_durable.hpp"
 #include "platform/windows_encoding.hpp"
 #include "platform/windows_handles.hpp"
 
@@ -148,7 +148,8 @@ std::string name_of(const file_place& place) {
 std::wstring final_path_of(HANDLE handle) {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD size = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        const DWORD size =
+            GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
         if (size == 0) return {};
         if (size < path.size()) {
             path.resize(size);
@@ -203,7 +204,8 @@ int open_regular(const file_place& place, DWORD access) {
         if ((looked & no_file_attributes) != 0) return host_not_regular;
         if (walked(place) && (looked & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return host_not_regular;
     }
-    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | (walked(place) ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    const DWORD flags =
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | (walked(place) ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     const int fd = open_existing(name, access, flags);
     if (fd < 0) return names_something_not_regular(name, GetLastError()) ? host_not_regular : host_cannot_open;
     if (!is_regular_file(handle_of(fd))) {
@@ -213,7 +215,8 @@ int open_regular(const file_place& place, DWORD access) {
     if (walked(place)) {
         BY_HANDLE_FILE_INFORMATION info{};
         const walked_directory* d = directory_of(place.directory);
-        if (!GetFileInformationByHandle(handle_of(fd), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        if (!GetFileInformationByHandle(handle_of(fd), &info) ||
+            (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             forget_handle(fd);
             return host_file_changed;
         }
@@ -225,7 +228,9 @@ int open_regular(const file_place& place, DWORD access) {
     return fd;
 }
 
-int open_regular(const char* name, DWORD access) { return open_regular(file_place{host_working_directory, name}, access); }
+int open_regular(const char* name, DWORD access) {
+    return open_regular(file_place{host_working_directory, name}, access);
+}
 
 // A lock on one byte far past any file's end: Windows' locks bar reads and
 // writes of the range they cover, and no run reads or writes there.
@@ -286,7 +291,6 @@ bool host_find_case_match(const std::string& name, std::string& found) {
     return true;
 }
 
-
 int host_open_update(const char* name) { return open_regular(name, GENERIC_READ | GENERIC_WRITE); }
 
 long host_read(int fd, void* buffer, std::size_t size) {
@@ -315,8 +319,7 @@ long host_write(int fd, const void* buffer, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
         DWORD written = 0;
-        if (!WriteFile(handle_of(fd), bytes + done, static_cast<DWORD>(size - done), &written, nullptr) ||
-            written == 0)
+        if (!WriteFile(handle_of(fd), bytes + done, static_cast<DWORD>(size - done), &written, nullptr) || written == 0)
             break;
         done += written;
     }
@@ -338,8 +341,8 @@ long host_read_at_start(int fd, void* buffer, std::size_t size) {
     if (!SetFilePointerEx(handle, zero, &position, FILE_CURRENT)) return -1;
     OVERLAPPED start{};
     DWORD got = 0;
-    const bool read = ReadFile(handle, buffer, static_cast<DWORD>(size), &got, &start) != 0 ||
-                      GetLastError() == ERROR_HANDLE_EOF;
+    const bool read =
+        ReadFile(handle, buffer, static_cast<DWORD>(size), &got, &start) != 0 || GetLastError() == ERROR_HANDLE_EOF;
     // A read at an offset moves the handle's position too: put it back.
     if (!SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) || !read) return -1;
     return static_cast<long>(got);
@@ -508,7 +511,8 @@ bool host_date_if_name_leads_to(const file_place& place, int fd, file_time& modi
     std::wstring wide;
     if (!utf16_from_utf8(name_of(place), wide)) return false;
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (walked(place) ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    const HANDLE by_name = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
+    const HANDLE by_name =
+        CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
     if (by_name == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION named{};
     BY_HANDLE_FILE_INFORMATION open{};
@@ -617,7 +621,9 @@ alignas(8) unsigned char directory_records[64 * 1024];
 
 }  // namespace
 
-directory_open host_open_directory(const char* name, int& directory) { return open_directory(name, true, {}, directory); }
+directory_open host_open_directory(const char* name, int& directory) {
+    return open_directory(name, true, {}, directory);
+}
 
 directory_open host_open_directory_at(int directory, const char* entry, int& below) {
     const walked_directory* d = directory_of(directory);
@@ -640,7 +646,8 @@ directory_list host_list_directory(int directory, const std::function<void(const
     if (d == nullptr) return directory_list::failed;
     const HANDLE handle = d->handle;
     for (;;) {
-        if (!GetFileInformationByHandleEx(handle, FileIdBothDirectoryInfo, directory_records, sizeof directory_records)) {
+        if (!GetFileInformationByHandleEx(handle, FileIdBothDirectoryInfo, directory_records,
+                                          sizeof directory_records)) {
             const DWORD error = GetLastError();
             if (error == ERROR_NO_MORE_FILES) return directory_list::listed;
             return error == ERROR_ACCESS_DENIED ? directory_list::denied : directory_list::failed;

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 HANDLE standard_input() { return GetStdHandle(STD_INPUT_HANDLE); }
 
 bool input_is_console() {
@@ -43,7 +42,7 @@ int next_input_byte() {
     // A pipe whose writer has gone reports a broken pipe: its end, not a failure.
     const DWORD error = GetLastError();
     return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || error == ERROR_INVALID_HANDLE ? end_of_input
-                                                                                                   : input_error;
+                                                                                                    : input_error;
 }
 
 int read_console_unit(char32_t& unit) {

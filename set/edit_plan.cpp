@@ -150,8 +150,8 @@ bool already_shown(const edit_plan& plan, changed_part part, const std::string& 
 }  // namespace
 
 const changed_part_name changed_part_names[9] = {
-    {changed_author, "author"},       {changed_subtitle, "subtitle"},       {changed_title, "title"},
-    {changed_saver, "saver"},         {changed_line_ends, "line_ends"},     {changed_work_number, "work_number"},
+    {changed_author, "author"},         {changed_subtitle, "subtitle"},   {changed_title, "title"},
+    {changed_saver, "saver"},           {changed_line_ends, "line_ends"}, {changed_work_number, "work_number"},
     {changed_time_stamp, "time_stamp"}, {changed_aspect, "aspect"},       {changed_file_date, "file_date"},
 };
 

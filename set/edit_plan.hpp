@@ -36,7 +36,7 @@ struct texts_unless_shown {
 struct edit_plan {
     bool copy = false;
     unsigned copy_fields = all_copy_fields;  // copy_field bits
-    pic2_header source{};  // the copy source's header
+    pic2_header source{};                    // the copy source's header
     stamp_choice stamp = stamp_choice::keep;
     std::uint32_t fixed_stamp = 0;
     file_date_choice file_date = file_date_choice::from_stamp;

@@ -69,7 +69,8 @@ void plan_file_edit(open_file_edit& edit, const file_place& place, const edit_pl
     const char* name = edit.name.c_str();
     if (!locked) {
         const lock_kind kind = dry_run ? lock_kind::shared : lock_kind::exclusive;
-        if (const char* why = lock_failure_text(take_lock(edit.fd, kind, name, plan.wait_seconds))) return fail(edit, why);
+        if (const char* why = lock_failure_text(take_lock(edit.fd, kind, name, plan.wait_seconds)))
+            return fail(edit, why);
     }
     edit.got = read_header(edit.fd, edit.as_read);
     if (edit.got < 0) return fail(edit, with_failure_reason("cannot be read"));
@@ -80,7 +81,8 @@ void plan_file_edit(open_file_edit& edit, const file_place& place, const edit_pl
     if (!host_date_if_name_leads_to(place, edit.fd, edit.dated)) return fail(edit, "the file has changed");
 
     edit.block = edit.as_read;
-    if (!apply_edit_plan(plan, edit.block, edit.dated.seconds)) return fail(edit, "its date does not fit in the time stamp");
+    if (!apply_edit_plan(plan, edit.block, edit.dated.seconds))
+        return fail(edit, "its date does not fit in the time stamp");
     edit.new_date = date_after(plan, edit.block, edit.dated);
     edit.header_changed = header_changes(edit.as_read, edit.block, plan.touched);
     edit.result.changed = edit.header_changed | (edit.new_date == edit.dated ? 0u : changed_file_date);
@@ -111,12 +113,14 @@ void write_file_edit(open_file_edit& edit, bool sync) {
         edit.written = true;
         // The header on the disk before the date: a power loss never leaves
         // the new date on the old header.
-        if (sync && !host_flush_data(fd)) return fail(edit, "the header is written, but it could not be flushed to the disk");
+        if (sync && !host_flush_data(fd))
+            return fail(edit, "the header is written, but it could not be flushed to the disk");
     }
     // Through the descriptor that wrote: the date can only go to that file.
     if (!host_set_file_time(fd, edit.new_date)) {
-        return fail(edit, with_failure_reason(edit.written ? "the header is written, but the file's date could not be set"
-                                                           : "the file's date could not be set"));
+        return fail(edit,
+                    with_failure_reason(edit.written ? "the header is written, but the file's date could not be set"
+                                                     : "the file's date could not be set"));
     }
     if (sync && !host_flush(fd)) return fail(edit, "the file's date is set, but it could not be flushed to the disk");
 }

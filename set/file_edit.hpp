@@ -7,8 +7,8 @@
 #include <string>
 
 #include "header/p2_walk.hpp"
-#include "platform/host_durable.hpp"
 #include "platform/host.hpp"
+#include "platform/host_durable.hpp"
 #include "set/edit_plan.hpp"
 
 struct file_result {
@@ -41,8 +41,8 @@ struct open_file_edit {
     bool written = false;  // the header, or part of it, went to the file
     long got = 0;          // what the header's read gave
     pic2_header as_read{};
-    pic2_header block{};   // the header to write
-    file_time dated;       // the file's date under the lock
+    pic2_header block{};  // the header to write
+    file_time dated;      // the file's date under the lock
     file_time new_date;
     unsigned header_changed = 0;
 };

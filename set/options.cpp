@@ -5,8 +5,8 @@
 
 #include "batch/command_line.hpp"
 #include "console/shown_text.hpp"
-#include "set/path_values.hpp"
 #include "platform/host.hpp"
+#include "set/path_values.hpp"
 
 const char set_usage[] =
     "Usage: tvsl-set [OPTION]... FILE...\n"
@@ -216,20 +216,15 @@ bool take_value(const option_entry& entry, std::string_view value, set_options& 
             o.set_aspect = parse_aspect(value, o.aspect_x, o.aspect_y);
             if (!o.set_aspect) o.problem = "tvsl-set: --aspect takes 13:9, 4:3 or 1:1, not " + shown(value);
             return o.set_aspect;
-        case option_id::author:
-            o.author = author_source::text;
-            return take_text("--author", value, o.author_text, o);
-        case option_id::title:
-            o.set_title = true;
-            return take_text("--title", value, o.title, o);
-        case option_id::subtitle:
-            o.set_subtitle = true;
-            return take_text("--subtitle", value, o.subtitle, o);
+        case option_id::author: o.author = author_source::text; return take_text("--author", value, o.author_text, o);
+        case option_id::title: o.set_title = true; return take_text("--title", value, o.title, o);
+        case option_id::subtitle: o.set_subtitle = true; return take_text("--subtitle", value, o.subtitle, o);
         case option_id::copy_fields: return take_copy_fields(value, o);
         case option_id::text_encoding: return take_text_encoding(value, o);
         case option_id::number:
             o.set_number = parse_number(value, o.number);
-            if (!o.set_number) o.problem = "tvsl-set: --number takes a whole number from 0 to 65535, not " + shown(value);
+            if (!o.set_number)
+                o.problem = "tvsl-set: --number takes a whole number from 0 to 65535, not " + shown(value);
             return o.set_number;
         case option_id::copy_from:
             o.copy = true;
@@ -289,11 +284,10 @@ bool take_value(const option_entry& entry, std::string_view value, set_options& 
             return !value.empty();
         case option_id::wait:
             if (parse_wait(value, o.wait_seconds)) return true;
-            o.problem = "tvsl-set: --wait takes a whole number of seconds from 0 to 2147483647 or forever, not " +
-                        shown(value);
+            o.problem =
+                "tvsl-set: --wait takes a whole number of seconds from 0 to 2147483647 or forever, not " + shown(value);
             return false;
-        default:
-            return true;
+        default: return true;
     }
 }
 
@@ -303,7 +297,9 @@ void take_flag(const option_entry& entry, set_options& o) {
         case option_id::dry_run: o.dry_run = true; break;
         case option_id::sync: o.sync = true; break;
         // --help and --version win over --undo as over an edit.
-        default: take_common_option(entry.id, o, o.action == set_action::undo ? set_action::undo : set_action::edit); break;
+        default:
+            take_common_option(entry.id, o, o.action == set_action::undo ? set_action::undo : set_action::edit);
+            break;
     }
 }
 
@@ -311,7 +307,8 @@ void take_flag(const option_entry& entry, set_options& o) {
 // or the file's date asked for on its own.
 bool asks_for_a_change(const set_options& o) {
     return o.set_aspect || o.author != author_source::unchanged || o.set_title || o.set_subtitle || o.set_number ||
-           o.copy || o.stamp != stamp_choice::keep || (o.file_date_given && o.file_date == file_date_choice::from_stamp);
+           o.copy || o.stamp != stamp_choice::keep ||
+           (o.file_date_given && o.file_date == file_date_choice::from_stamp);
 }
 
 set_options usage_error(set_options o, std::string problem) {
@@ -364,10 +361,10 @@ set_options parse_set_options(int argc, char** argv) {
     const bool any_file = walk_options(argc, argv, [&](int& k) { return take_option(argc, argv, k, o); });
     if (o.action == set_action::undo) {
         // The files and what they get back come from the log alone.
-        if (asks_for_a_change(o) || o.file_date_given || o.recursive || o.write_undo_log || o.from_table ||
-            any_file) {
-            return usage_error(o, "tvsl-set: --undo takes its files and their edits from the log: no file name "
-                                  "and no other option but --dry-run, --json, --sync and --wait");
+        if (asks_for_a_change(o) || o.file_date_given || o.recursive || o.write_undo_log || o.from_table || any_file) {
+            return usage_error(o,
+                               "tvsl-set: --undo takes its files and their edits from the log: no file name "
+                               "and no other option but --dry-run, --json, --sync and --wait");
         }
         return o;
     }

@@ -44,7 +44,7 @@ struct set_options {
     bool recursive = false;
     bool sync = false;  // every header and date on the disk before the next file
     bool write_undo_log = false;
-    std::string undo_log;  // the log to write
+    std::string undo_log;   // the log to write
     std::string undo_from;  // for set_action::undo: the log to take back
     bool from_table = false;
     std::string table;  // the table of --from: its records name the files; "-" is standard input

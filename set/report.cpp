@@ -2,8 +2,8 @@
 
 #include "batch/output.hpp"
 #include "console/shown_text.hpp"
-#include "set/change_report.hpp"
 #include "platform/host.hpp"
+#include "set/change_report.hpp"
 
 namespace {
 

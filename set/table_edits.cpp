@@ -202,7 +202,8 @@ bool take_stamp(const record_columns& values, table_edit& edit, const refusal& r
     if (given.size() > jst.size() && given.ends_with(jst)) given.resize(given.size() - jst.size());
     const date_parse parsed =
         time->kind == table_value_kind::string ? parse_stamp_date(given, edit.stamp) : date_parse::malformed;
-    if (parsed == date_parse::malformed) return refuse(time->line, time->key, time_form + (", not " + shown(time->text)));
+    if (parsed == date_parse::malformed)
+        return refuse(time->line, time->key, time_form + (", not " + shown(time->text)));
     if (parsed == date_parse::out_of_range) {
         return refuse(time->line, time->key,
                       shown(time->text) +
@@ -278,8 +279,8 @@ bool take_record(const table_record& record, table_edit& edit, const refusal& re
 
 template <std::size_t width>
 void put_text(const table_edit& edit, changed_part part, const std::array<std::uint8_t, width>& from,
-              std::size_t cut_kept, bool& set, std::array<std::uint8_t, width>& to, bool& from_path,
-              std::size_t& kept, edit_plan& plan) {
+              std::size_t cut_kept, bool& set, std::array<std::uint8_t, width>& to, bool& from_path, std::size_t& kept,
+              edit_plan& plan) {
     if ((edit.sets & part) == 0) return;
     set = true;
     to = from;

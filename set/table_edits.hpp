@@ -13,8 +13,8 @@
 #include "set/edit_plan.hpp"
 
 struct table_edit {
-    std::string name;  // the file, as given
-    long line = 0;     // where its record starts in the table
+    std::string name;   // the file, as given
+    long line = 0;      // where its record starts in the table
     unsigned sets = 0;  // changed_part bits of what the record sets
     std::array<std::uint8_t, header_width::author> author{};
     std::array<std::uint8_t, header_width::subtitle> subtitle{};

@@ -14,7 +14,7 @@ enum class text_encoding {
 
 enum class text_conversion {
     converted,
-    no_shift_jis,    // a character Shift-JIS lacks, or bytes that are no text of the encoding
+    no_shift_jis,     // a character Shift-JIS lacks, or bytes that are no text of the encoding
     encoding_unsaid,  // bytes past ASCII in the C locale without --text-encoding
 };
 

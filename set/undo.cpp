@@ -42,7 +42,7 @@ enum class log_check { log, not_log, unreadable };
 log_check index_log(int fd, std::string& directory, std::vector<line_place>& records, std::string& problem) {
     static char chunk[64 * 1024];
     std::string line;
-    std::uint64_t offset = 0;       // of the chunk's first byte
+    std::uint64_t offset = 0;  // of the chunk's first byte
     std::uint64_t line_start = 0;
     std::size_t lines = 0;
     undo_record record;
@@ -93,12 +93,14 @@ file_result undo_file(const undo_record& record, const set_options& options) {
     const char* name = record.name.c_str();
     if (!open_for_edit(file_place{host_working_directory, name}, name, edit)) return edit.result;
     const lock_kind kind = dry_run ? lock_kind::shared : lock_kind::exclusive;
-    if (const char* why = lock_failure_text(take_lock(edit.fd, kind, name, options.wait_seconds))) return fail(edit, why);
+    if (const char* why = lock_failure_text(take_lock(edit.fd, kind, name, options.wait_seconds)))
+        return fail(edit, why);
     if (!host_file_identity(edit.fd, edit.identity)) return fail(edit, "cannot be opened");
     if (!(edit.identity == record.identity)) return fail(edit, "replaced since the run: left alone");
     edit.got = read_header(edit.fd, edit.as_read);
     if (edit.got < 0) return fail(edit, with_failure_reason("cannot be read"));
-    if (!host_date_if_name_leads_to(file_place{host_working_directory, name}, edit.fd, edit.dated)) return fail(edit, "the file has changed");
+    if (!host_date_if_name_leads_to(file_place{host_working_directory, name}, edit.fd, edit.dated))
+        return fail(edit, "the file has changed");
     const bool whole = edit.got == static_cast<long>(header_block_size);
     // The header the run wrote, or the one it found: a run stopped between
     // its record and its write left the file as it was but for nothing.

@@ -134,7 +134,9 @@ bool read_escape(json_reader& r, std::string& out) {
     if (r.at >= r.in.size()) return false;
     const char e = r.in[r.at++];
     switch (e) {
-        case '"': case '\\': case '/': out.push_back(e); return true;
+        case '"':
+        case '\\':
+        case '/': out.push_back(e); return true;
         case 'b': out.push_back('\b'); return true;
         case 'f': out.push_back('\f'); return true;
         case 'n': out.push_back('\n'); return true;
@@ -285,7 +287,8 @@ void append_log_head(const std::string& directory, const file_time& now, std::st
     const calendar_time c = calendar_from_local_seconds(now.seconds);
     out.append(", \"time\": \"");
     append_number(c.year, out);
-    for (const auto& [between, n] : {std::pair{'-', c.month}, {'-', c.day}, {'T', c.hour}, {':', c.minute}, {':', c.second}}) {
+    for (const auto& [between, n] :
+         {std::pair{'-', c.month}, {'-', c.day}, {'T', c.hour}, {':', c.minute}, {':', c.second}}) {
         out.push_back(between);
         append_two(n, out);
     }

@@ -47,8 +47,8 @@ void fill_from_keyboard(pic2_header& block, std::size_t offset, std::size_t widt
 
 }  // namespace
 
-void apply_special_edit(const edit_request& request, const std::string& third,
-                        pic2_header& target_block, const pic2_header& source_block) {
+void apply_special_edit(const edit_request& request, const std::string& third, pic2_header& target_block,
+                        const pic2_header& source_block) {
     print_bare(text_special_label);
     switch (request.special_mode) {
         case special_edit::work_number:
@@ -72,8 +72,7 @@ void apply_special_edit(const edit_request& request, const std::string& third,
             print_line(text_special_author);
             fill_from_host_text(target_block, header_offset::author, header_width::author, third, text_what_third);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -111,11 +110,10 @@ void apply_plain_edits(const edit_request& request, pic2_header& block) {
         fill_from_environment(block);
     }
     if (request.type_title) {
-        fill_from_keyboard(block, header_offset::title, header_width::title,
-                           text_type_title, text_what_typed_title);
+        fill_from_keyboard(block, header_offset::title, header_width::title, text_type_title, text_what_typed_title);
     }
     if (request.type_subtitle) {
-        fill_from_keyboard(block, header_offset::subtitle, header_width::subtitle,
-                           text_type_subtitle, text_what_typed_subtitle);
+        fill_from_keyboard(block, header_offset::subtitle, header_width::subtitle, text_type_subtitle,
+                           text_what_typed_subtitle);
     }
 }

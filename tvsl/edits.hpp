@@ -42,6 +42,6 @@ inline stamp_rule stamp_rule_of(const edit_request& request) {
     return stamp_rule{request.import_dos_stamp, request.keep_stamp};
 }
 
-void apply_special_edit(const edit_request& request, const std::string& third,
-                        pic2_header& target_block, const pic2_header& source_block);
+void apply_special_edit(const edit_request& request, const std::string& third, pic2_header& target_block,
+                        const pic2_header& source_block);
 void apply_plain_edits(const edit_request& request, pic2_header& target_block);

@@ -2,10 +2,10 @@
 
 #include "console/console.hpp"
 #include "console/texts.hpp"
-#include "tvsl/block_steps.hpp"
-#include "tvsl/file_guard.hpp"
 #include "platform/host.hpp"
 #include "timestamp/dos_stamp.hpp"
+#include "tvsl/block_steps.hpp"
+#include "tvsl/file_guard.hpp"
 #include "tvsl/run_end.hpp"
 
 namespace {
