@@ -22,36 +22,30 @@ namespace {
 // The device and inode that the kind check of each open found, so that
 // comparing two descriptors asks the system nothing more. A descriptor's
 // file never changes while it is open; one not found here is asked for.
-// Room for the files a logged batch holds open at once, and a few more.
+// Kept by descriptor number, so that an open and a close, once a file of a
+// batch, cost one look each; room for far more than a batch holds open.
 struct known_file {
-    int fd = -1;
+    bool known = false;
     dev_t device = 0;
     ino_t inode = 0;
 };
-known_file known_files[72];
+known_file known_files[1024];
+
+bool has_room(int fd) { return fd >= 0 && fd < static_cast<int>(sizeof known_files / sizeof known_files[0]); }
 
 void remember(int fd, const struct stat& st) {
-    for (known_file& k : known_files) {
-        if (k.fd < 0) {
-            k = known_file{fd, st.st_dev, st.st_ino};
-            return;
-        }
-    }
+    if (has_room(fd)) known_files[fd] = known_file{true, st.st_dev, st.st_ino};
 }
 
 void forget(int fd) {
-    for (known_file& k : known_files) {
-        if (k.fd == fd) k = known_file{};
-    }
+    if (has_room(fd)) known_files[fd] = known_file{};
 }
 
 bool identity_of(int fd, dev_t& device, ino_t& inode) {
-    for (const known_file& k : known_files) {
-        if (k.fd == fd && fd >= 0) {
-            device = k.device;
-            inode = k.inode;
-            return true;
-        }
+    if (has_room(fd) && known_files[fd].known) {
+        device = known_files[fd].device;
+        inode = known_files[fd].inode;
+        return true;
     }
     struct stat st {};
     if (fstat(fd, &st) != 0) return false;
