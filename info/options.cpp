@@ -68,7 +68,7 @@ info_options parse_info_options(int argc, char** argv) {
         options.problem = "tvsl-info: --csv and --json cannot be given together";
     } else if (options.action == info_action::show && !any_file) {
         options.action = info_action::usage_error;
-        options.problem = "tvsl-info: no file named (usage: tvsl-info [--json] [-r] FILE...)";
+        options.problem = "tvsl-info: no file named (usage: tvsl-info [--json | --csv] [-r] FILE...)";
     }
     return options;
 }
