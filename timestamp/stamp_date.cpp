@@ -1,5 +1,6 @@
 #include "timestamp/stamp_date.hpp"
 
+#include <chrono>
 #include <string_view>
 
 #include "timestamp/calendar.hpp"
@@ -58,10 +59,49 @@ date_parse parse_stamp_date(const std::string& text, std::uint32_t& stamp) {
     return date_parse::ok;
 }
 
+namespace {
+
+// The days from 1970-01-01 to a date of any year: the standard calendar
+// for a year of the first 400, moved by whole eras of 146097 days, as
+// true_time_in_jst counts them.
+std::int64_t days_since_1970_in_any_year(std::int64_t year, int month, int day) {
+    constexpr std::int64_t days_per_era = 146097;
+    const std::int64_t era = year >= 0 ? year / 400 : -((-year + 399) / 400);
+    const std::chrono::year_month_day date{std::chrono::year{static_cast<int>(year - era * 400)},
+                                           std::chrono::month{static_cast<unsigned>(month)},
+                                           std::chrono::day{static_cast<unsigned>(day)}};
+    return std::chrono::sys_days{date}.time_since_epoch().count() + era * days_per_era;
+}
+
+}  // namespace
+
 date_parse parse_jst_time(const std::string& text, std::int64_t& seconds) {
     std::string_view time = text;
     constexpr std::string_view jst = "+09:00";
-    if (time.size() == 25 && time.substr(19) == jst) time.remove_suffix(jst.size());
-    if (time.size() != 19) return date_parse::malformed;
-    return parse_calendar_text(time, 0, seconds);
+    if (time.ends_with(jst)) time.remove_suffix(jst.size());
+    // The year as true time shows it: four digits or more, a sign before it.
+    const bool before_year_0 = time.starts_with('-');
+    if (before_year_0) time.remove_prefix(1);
+    const std::size_t year_digits = time.find('-');
+    if (year_digits == std::string_view::npos || year_digits < 4 || year_digits > 9) return date_parse::malformed;
+    std::int64_t year = 0;
+    for (const char c : time.substr(0, year_digits)) {
+        if (c < '0' || c > '9') return date_parse::malformed;
+        year = year * 10 + (c - '0');
+    }
+    if (before_year_0) year = -year;
+    // The rest is as in a year of four digits.
+    const std::string_view rest = time.substr(year_digits);
+    int month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (rest.size() != 15 || rest[0] != '-' || !digits_at(rest, 1, 2, month) || rest[3] != '-' ||
+        !digits_at(rest, 4, 2, day) || rest[6] != 'T' || !digits_at(rest, 7, 2, hour) || rest[9] != ':' ||
+        !digits_at(rest, 10, 2, minute) || rest[12] != ':' || !digits_at(rest, 13, 2, second))
+        return date_parse::malformed;
+    // Leap years come round every 400 years.
+    const int year_of_era = static_cast<int>((year % 400 + 400) % 400) + 2000;
+    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year_of_era, month) || hour > 23 ||
+        minute > 59 || second > 59)
+        return date_parse::malformed;
+    seconds = days_since_1970_in_any_year(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - JST_OFFSET_SECONDS;
+    return date_parse::ok;
 }

@@ -13,6 +13,7 @@ date_parse parse_stamp_date(const std::string& text, std::uint32_t& stamp);
 
 // "YYYY-MM-DDTHH:MM:SS+09:00", a time as tvsl-info's tables show it, as
 // seconds since 1970-01-01 00:00:00 UTC; the offset may be left out (the
-// time is then read as UTC+9), and no other offset is taken. Any year of
-// four digits.
+// time is then read as UTC+9), and no other offset is taken. The year has
+// four digits or more, and a minus sign before year 0, as a file's date
+// far from today shows.
 date_parse parse_jst_time(const std::string& text, std::int64_t& seconds);
