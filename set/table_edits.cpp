@@ -327,29 +327,37 @@ bool load_table(const std::string& table_name, std::string& bytes, std::string& 
 
 bool read_table_edits(std::string_view bytes, const std::string& table_name, std::vector<table_edit>& edits,
                       std::string& problem) {
-    std::vector<table_record> records;
     std::vector<table_value> columns;
+    const refusal refuse{problem, table_name};
+    bool columns_checked = false;
+    // A misspelt column is refused even when none of its cells is filled.
+    const auto check_columns = [&] {
+        columns_checked = true;
+        for (const table_value& column : columns) {
+            if (known_column(column, refuse) == nullptr) return false;
+        }
+        return true;
+    };
+    edits.clear();
+    // Each record becomes its edit as it is read: the table itself is not kept.
+    const auto take = [&](table_record& record) {
+        if (!columns_checked && !check_columns()) return false;
+        // A row a spreadsheet leaves with every cell empty names nothing.
+        if (record.values.empty()) return true;
+        edits.emplace_back();
+        return take_record(record, edits.back(), refuse);
+    };
+    problem.clear();
     std::string why;
-    if (!read_table(bytes, records, why, &columns)) {
-        problem = "tvsl-set: --from ";
-        append_shown_text(table_name, host_console_character, problem);
-        problem += ": " + why;
+    if (!read_table_records(bytes, take, why, &columns)) {
+        if (problem.empty()) {
+            problem = "tvsl-set: --from ";
+            append_shown_text(table_name, host_console_character, problem);
+            problem += ": " + why;
+        }
         return false;
     }
-    const refusal refuse{problem, table_name};
-    // A misspelt column is refused even when none of its cells is filled.
-    for (const table_value& column : columns) {
-        if (known_column(column, refuse) == nullptr) return false;
-    }
-    edits.clear();
-    edits.reserve(records.size());
-    for (const table_record& record : records) {
-        // A row a spreadsheet leaves with every cell empty names nothing.
-        if (record.values.empty()) continue;
-        edits.emplace_back();
-        if (!take_record(record, edits.back(), refuse)) return false;
-    }
-    return true;
+    return columns_checked || check_columns();
 }
 
 void plan_with_table_edit(const edit_plan& run_plan, const table_edit& edit, edit_plan& plan) {

@@ -36,6 +36,12 @@ struct reader {
     char peek() const { return bytes[at]; }
     bool next_is(std::string_view text) const { return bytes.substr(at, text.size()) == text; }
 
+    // A record the caller refused ends the reading with no problem of its own.
+    bool stop() {
+        problem.clear();
+        return false;
+    }
+
     // Always false, so that a step ends with `return r.fail(...)`.
     bool fail(long where, subject about, std::string_view why) {
         problem = "line " + std::to_string(where) + ": ";
@@ -332,7 +338,9 @@ bool read_json_record(reader& r, table_record& record) {
 }
 
 // At the '[': every record up to the ']', and nothing but blanks after it.
-bool read_json_table(reader& r, std::vector<table_record>& records) {
+bool read_json_table(reader& r, const table_record_sink& take) {
+    table_record record;
+    bool any = false;
     ++r.at;
     skip_json_blanks(r);
     if (!r.at_end() && r.peek() == ']') {
@@ -341,13 +349,15 @@ bool read_json_table(reader& r, std::vector<table_record>& records) {
         for (;;) {
             skip_json_blanks(r);
             if (r.at_end()) return r.fail(r.line, {}, "the table ends before its closing ]");
-            if (r.peek() == ']' && !records.empty()) return r.fail(r.line, {}, "a comma before the closing ]");
+            if (r.peek() == ']' && any) return r.fail(r.line, {}, "a comma before the closing ]");
             if (r.peek() != '{') return r.fail(r.line, {}, "a record must be an object in { }");
             // Records of a table tend to have the same keys: room for as many as the last one's.
-            const std::size_t room = records.empty() ? 0 : records.back().values.size();
-            table_record& record = records.emplace_back();
+            const std::size_t room = record.values.size();
+            record.values.clear();
             record.values.reserve(room);
             if (!read_json_record(r, record)) return false;
+            any = true;
+            if (!take(record)) return r.stop();
             skip_json_blanks(r);
             if (r.at_end()) return r.fail(r.line, {}, "the table ends before its closing ]");
             if (r.peek() == ']') {
@@ -479,7 +489,8 @@ bool read_csv_header(reader& r, csv_row& row, std::vector<std::string>& names) {
     return true;
 }
 
-bool read_csv_table(reader& r, std::vector<table_record>& records, std::vector<table_value>* columns) {
+bool read_csv_table(reader& r, const table_record_sink& take, std::vector<table_value>* columns) {
+    table_record record;
     csv_row row;
     std::vector<std::string> names;
     if (!read_csv_header(r, row, names)) return false;
@@ -491,22 +502,22 @@ bool read_csv_table(reader& r, std::vector<table_record>& records, std::vector<t
         if (got == row_read::failed) return false;
         if (got == row_read::none) return true;
         if (row.count != names.size()) return r.fail(row.line, {}, count_problem(row.count, names.size()));
-        table_record& record = records.emplace_back();
         record.line = row.line;
+        record.values.clear();
         record.values.reserve(row.count);
         for (std::size_t i = 0; i < row.count; ++i) {
             csv_cell& cell = row.cells[i];
             if (cell.text.empty()) continue;
             record.values.push_back({names[i], std::move(cell.text), table_value_kind::string, cell.line});
         }
+        if (!take(record)) return r.stop();
     }
 }
 
 }  // namespace
 
-bool read_table(std::string_view bytes, std::vector<table_record>& records, std::string& problem,
-                std::vector<table_value>* columns) {
-    records.clear();
+bool read_table_records(std::string_view bytes, const table_record_sink& take, std::string& problem,
+                        std::vector<table_value>* columns) {
     if (columns != nullptr) columns->clear();
     problem.clear();
     reader r;
@@ -524,13 +535,22 @@ bool read_table(std::string_view bytes, std::vector<table_record>& records, std:
     bool read = false;
     if (bytes[first] == '[') {
         skip_json_blanks(r);
-        read = read_json_table(r, records);
+        read = read_json_table(r, take);
     } else {
-        read = read_csv_table(r, records, columns);
+        read = read_csv_table(r, take, columns);
     }
-    if (!read) {
-        records.clear();
-        problem = std::move(r.problem);
-    }
+    if (!read) problem = std::move(r.problem);
+    return read;
+}
+
+bool read_table(std::string_view bytes, std::vector<table_record>& records, std::string& problem,
+                std::vector<table_value>* columns) {
+    records.clear();
+    const auto keep = [&](table_record& record) {
+        records.push_back(std::move(record));
+        return true;
+    };
+    const bool read = read_table_records(bytes, keep, problem, columns);
+    if (!read) records.clear();
     return read;
 }

@@ -5,6 +5,7 @@
 // the caller's to say.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,15 @@ struct table_record {
 // False when the bytes are no table, with the reason in `problem`
 // ("line 4: \"title\": a quote inside a field not in quotes") and
 // `records` empty; on success `problem` is empty.
+// Hands each record to `take` as soon as it is read, so that a table of
+// any length need not be held whole (the record's room is reused for the
+// next). When `take` returns false the reading stops there: false, with
+// `problem` empty, the caller having said why.
+using table_record_sink = std::function<bool(table_record& record)>;
+bool read_table_records(std::string_view bytes, const table_record_sink& take, std::string& problem,
+                        std::vector<table_value>* columns = nullptr);
+
+// The same, every record kept in `records`.
 // `columns`, when given, receives a CSV table's column names (as values
 // with no text), so that a column whose cells are all empty is still
 // seen; a JSON table gives none.
