@@ -126,3 +126,22 @@ void append_hex(std::string_view bytes, std::string& out) {
         out.push_back(hex_digits[byte & 15]);
     }
 }
+
+int hex_digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool bytes_from_hex(std::string_view hex, std::string& bytes) {
+    if (hex.size() % 2 != 0) return false;
+    bytes.clear();
+    for (std::size_t k = 0; k < hex.size(); k += 2) {
+        const int high = hex_digit_value(hex[k]);
+        const int low = hex_digit_value(hex[k + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes.push_back(static_cast<char>(high * 16 + low));
+    }
+    return true;
+}

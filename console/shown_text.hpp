@@ -42,3 +42,8 @@ void append_cell_from_utf8(std::string_view utf8, std::string& out);
 bool is_cell_text(std::string_view text);
 // Lower-case hex of every byte.
 void append_hex(std::string_view bytes, std::string& out);
+// The value of one hex digit, of either case; -1 for any other character.
+int hex_digit_value(char c);
+// The bytes that `hex` stands for, two digits a byte; false, `bytes`
+// unfinished, when it is no such text.
+bool bytes_from_hex(std::string_view hex, std::string& bytes);

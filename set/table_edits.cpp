@@ -88,24 +88,6 @@ std::string shown(std::string_view text) {
     return out;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool bytes_from_hex(std::string_view hex, std::string& bytes) {
-    if (hex.size() % 2 != 0) return false;
-    bytes.clear();
-    for (std::size_t k = 0; k < hex.size(); k += 2) {
-        const int high = hex_digit(hex[k]), low = hex_digit(hex[k + 1]);
-        if (high < 0 || low < 0) return false;
-        bytes.push_back(static_cast<char>(high * 16 + low));
-    }
-    return true;
-}
-
 // Digits alone, as a JSON number or a cell holds them, up to `largest`.
 template <class Number>
 bool whole_number(const table_value& value, std::uint64_t largest, Number& number) {

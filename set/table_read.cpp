@@ -97,13 +97,6 @@ void skip_json_blanks(reader& r) {
     }
 }
 
-int hex_digit_value(char c) {
-    if (is_digit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The four hex digits at the reader's place, taken; -1 when there are not four.
 long take_hex4(reader& r) {
     if (r.bytes.size() - r.at < 4) return -1;

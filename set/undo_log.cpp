@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "codepage/codepage.hpp"
 #include "console/shown_text.hpp"
 #include "timestamp/calendar.hpp"
 #include "tvsl_version.hpp"
@@ -94,40 +95,15 @@ struct json_reader {
     }
 };
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool read_hex4(json_reader& r, char32_t& unit) {
     if (r.at + 4 > r.in.size()) return false;
     unit = 0;
     for (int k = 0; k < 4; ++k) {
-        const int v = hex_value(r.in[r.at++]);
+        const int v = hex_digit_value(r.in[r.at++]);
         if (v < 0) return false;
         unit = unit * 16 + static_cast<char32_t>(v);
     }
     return true;
-}
-
-void append_utf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | c >> 6));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | c >> 12));
-        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | c >> 18));
-        out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 bool read_escape(json_reader& r, std::string& out) {
@@ -153,7 +129,7 @@ bool read_escape(json_reader& r, std::string& out) {
         if (!r.word("\\u") || !read_hex4(r, low) || low < 0xDC00 || low > 0xDFFF) return false;
         unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
     }
-    append_utf8(unit, out);
+    utf8_encode(unit, out);
     return true;
 }
 
@@ -230,18 +206,6 @@ bool integer_of(const json_value* v, number& n) {
 
 const std::string* string_of(const json_value* v) {
     return v != nullptr && v->type == json_value::kind::string ? &v->text : nullptr;
-}
-
-bool bytes_from_hex(std::string_view hex, std::string& bytes) {
-    if (hex.size() % 2 != 0) return false;
-    bytes.clear();
-    for (std::size_t k = 0; k < hex.size(); k += 2) {
-        const int high = hex_value(hex[k]);
-        const int low = hex_value(hex[k + 1]);
-        if (high < 0 || low < 0) return false;
-        bytes.push_back(static_cast<char>(high * 16 + low));
-    }
-    return true;
 }
 
 // A name: its hex when given, which must then be the name the text shows.
