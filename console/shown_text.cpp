@@ -93,31 +93,29 @@ void append_cell_from_cp932(std::string_view sjis, std::string& out) { append_ce
 
 void append_cell_from_utf8(std::string_view utf8, std::string& out) { append_cell_decoded(utf8, utf8_decode, out); }
 
-bool is_utf8(std::string_view text) {
+namespace {
+
+// True when every byte belongs to a UTF-8 character, each of them a
+// control only where `controls` allows it.
+bool whole_utf8(std::string_view text, bool controls) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t at = 0;
     while (at < text.size()) {
         char32_t c = 0;
         const std::size_t n = utf8_decode(bytes + at, text.size() - at, c);
-        if (n == 0) return false;
+        if (n == 0 || (!controls && is_control(c))) return false;
         at += n;
     }
     return true;
 }
 
+}  // namespace
+
+bool is_utf8(std::string_view text) { return whole_utf8(text, true); }
+
 // utf8_decode takes only the shortest form of a character, so a character
 // it reads is encoded back to the same bytes.
-bool is_cell_text(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        char32_t c = 0;
-        const std::size_t n = utf8_decode(bytes + at, text.size() - at, c);
-        if (n == 0 || is_control(c)) return false;
-        at += n;
-    }
-    return true;
-}
+bool is_cell_text(std::string_view text) { return whole_utf8(text, false); }
 
 void append_hex(std::string_view bytes, std::string& out) {
     for (const char ch : bytes) {

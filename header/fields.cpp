@@ -62,10 +62,14 @@ std::int32_t parse_work_number(const char* text) {
     return static_cast<std::int32_t>(value);
 }
 
+std::string_view without_padding(std::string_view field) {
+    std::size_t size = field.size();
+    while (size > 0 && field[size - 1] == ' ') --size;
+    return field.substr(0, size);
+}
+
 std::string_view trimmed_text_field(const pic2_header& block, std::size_t offset, std::size_t width) {
-    std::size_t size = width;
-    while (size > 0 && block[offset + size - 1] == ' ') --size;
-    return {reinterpret_cast<const char*>(block.data() + offset), size};
+    return without_padding({reinterpret_cast<const char*>(block.data() + offset), width});
 }
 
 void set_aspect(pic2_header& block, std::uint16_t x, std::uint16_t y) {

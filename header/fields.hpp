@@ -29,6 +29,8 @@ bool fill_text_field_from_host(std::uint8_t* field, std::size_t width, const std
 // A text field without the blanks that pad it. A blank is never the second
 // byte of a Shift-JIS character, so cutting blanks never cuts a character.
 std::string_view trimmed_text_field(const pic2_header& block, std::size_t offset, std::size_t width);
+// The same for a field's bytes on their own.
+std::string_view without_padding(std::string_view field);
 
 // Blanks a text field.
 void blank_text_field(pic2_header& block, std::size_t offset, std::size_t width);

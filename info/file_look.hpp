@@ -19,6 +19,3 @@ struct file_look {
 // True when the file held every byte of the field.
 inline bool holds(const file_look& look, std::size_t offset, std::size_t size) { return offset + size <= look.held; }
 
-// A text field without the blanks that pad it. A blank is never the second
-// byte of a Shift-JIS character, so cutting blanks never cuts a character.
-std::string_view trimmed_field(const pic2_header& block, std::size_t offset, std::size_t width);

@@ -1,5 +1,6 @@
 #include "info/header_values.hpp"
 
+#include "header/fields.hpp"
 #include "timestamp/dos_stamp.hpp"
 
 namespace {
@@ -23,7 +24,7 @@ bool file_date_matches(const file_look& look) { return look.mtime == mtime_set_f
 header_value value_of(const file_look& look, const header_key& key) {
     if (!holds(look, key.offset, key.size)) return {};
     switch (key.source) {
-        case value_source::text: return {value_kind::text, 0, 0, trimmed_field(look.block, key.offset, key.size)};
+        case value_source::text: return {value_kind::text, 0, 0, trimmed_text_field(look.block, key.offset, key.size)};
         case value_source::field_bytes: return {value_kind::hex, 0, 0, field_bytes(look, key)};
         case value_source::u16: return number_value(get_u16(look.block, key.offset));
         case value_source::u32: return number_value(get_u32(look.block, key.offset));

@@ -4,6 +4,7 @@
 
 #include "batch/output.hpp"
 #include "console/shown_text.hpp"
+#include "header/fields.hpp"
 #include "info/header_values.hpp"
 #include "platform/host.hpp"
 #include "timestamp/true_time.hpp"
@@ -93,7 +94,7 @@ void append_field_lines(const file_look& look, std::string& out) {
     for (const text_field& field : text_fields) {
         if (!holds(look, field.offset, field.width)) continue;
         out.append(field.label);
-        append_shown_cp932(trimmed_field(look.block, field.offset, field.width), out);
+        append_shown_cp932(trimmed_text_field(look.block, field.offset, field.width), out);
         out.push_back('\n');
     }
     append_u16_line(look, "Work number : ", header_offset::work_number, out);

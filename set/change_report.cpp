@@ -1,7 +1,6 @@
 #include "set/change_report.hpp"
 
-#include <charconv>
-
+#include "batch/output.hpp"
 #include "console/shown_text.hpp"
 #include "header/block.hpp"
 #include "header/fields.hpp"
@@ -29,12 +28,6 @@ const text_part* text_part_of(changed_part part) {
         if (t.part == part) return &t;
     }
     return nullptr;
-}
-
-void append_number(std::uint64_t value, std::string& out) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
 }
 
 std::string_view field_bytes(const pic2_header& block, std::size_t offset, std::size_t width) {

@@ -142,12 +142,20 @@ template <std::size_t width>
 bool already_shown(const edit_plan& plan, changed_part part, const std::string& text, const pic2_header& block,
                    std::size_t offset) {
     if ((plan.unless_shown.parts & part) == 0) return false;
-    std::string shown;
-    append_decoded_cp932(trimmed_text_field(block, offset, width), shown);
-    return shown == text;
+    return field_shows_text({reinterpret_cast<const char*>(block.data() + offset), width}, text);
 }
 
 }  // namespace
+
+bool field_shows_text(std::string_view field, const std::string& text) {
+    const std::string_view trimmed = without_padding(field);
+    std::string shown;
+    append_decoded_cp932(trimmed, shown);
+    if (shown == text) return true;
+    shown.clear();
+    append_cell_from_cp932(trimmed, shown);
+    return shown == text;
+}
 
 const changed_part_name changed_part_names[9] = {
     {changed_author, "author"},         {changed_subtitle, "subtitle"},   {changed_title, "title"},

@@ -73,6 +73,10 @@ bool lay_out_text_field(const std::string& cp932, std::array<std::uint8_t, width
     return true;
 }
 
+// True when `text` is what tvsl-info shows for a text field's bytes: as
+// its JSON reads back, or as its CSV cell holds it (controls as U+FFFD).
+bool field_shows_text(std::string_view field, const std::string& text);
+
 // The parts of the header that the plan writes: recounted after a change
 // of what it sets.
 unsigned parts_touched(const edit_plan& plan);

@@ -100,20 +100,6 @@ bool whole_number(const table_value& value, std::uint64_t largest, Number& numbe
     return true;
 }
 
-// What tvsl-info shows for a text field's bytes: as its JSON reads back,
-// or as its CSV cell holds it (controls there as U+FFFD).
-bool shows_as(const std::string& text, std::string_view field_bytes) {
-    std::size_t size = field_bytes.size();
-    while (size > 0 && field_bytes[size - 1] == ' ') --size;
-    const std::string_view trimmed = field_bytes.substr(0, size);
-    std::string shown;
-    append_decoded_cp932(trimmed, shown);
-    if (shown == text) return true;
-    shown.clear();
-    append_cell_from_cp932(trimmed, shown);
-    return shown == text;
-}
-
 struct text_column {
     int text;
     int hex;
@@ -137,7 +123,7 @@ bool take_text(const record_columns& values, const text_column& c, std::array<st
                           "takes the field's " + std::to_string(width) + " bytes as " + std::to_string(2 * width) +
                               " hex digits, not " + shown(hex_value->text));
         }
-        if (text_value == nullptr || shows_as(text_value->text, bytes)) {
+        if (text_value == nullptr || field_shows_text(bytes, text_value->text)) {
             std::copy(bytes.begin(), bytes.end(), field.begin());
             return true;
         }
