@@ -19,48 +19,6 @@ bool digits_at(std::string_view text, std::size_t at, std::size_t width, int& va
     return true;
 }
 
-}  // namespace
-
-namespace {
-
-// "YYYY-MM-DD[THH:MM[:SS]]" as seconds since 1970 UTC, read in UTC+9; a
-// date alone is at `hour_alone`:00:00.
-date_parse parse_calendar_text(std::string_view text, int hour_alone, std::int64_t& seconds) {
-    int year = 0, month = 0, day = 0, hour = hour_alone, minute = 0, second = 0;
-    const std::size_t size = text.size();
-    if (size != 10 && size != 16 && size != 19) return date_parse::malformed;
-    if (!digits_at(text, 0, 4, year) || text[4] != '-' || !digits_at(text, 5, 2, month) || text[7] != '-' ||
-        !digits_at(text, 8, 2, day))
-        return date_parse::malformed;
-    if (size > 10) {
-        if (text[10] != 'T' || !digits_at(text, 11, 2, hour) || text[13] != ':' || !digits_at(text, 14, 2, minute))
-            return date_parse::malformed;
-        second = 0;
-        if (size == 19 && (text[16] != ':' || !digits_at(text, 17, 2, second))) return date_parse::malformed;
-    }
-    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 || minute > 59 ||
-        second > 59)
-        return date_parse::malformed;
-    const std::int64_t days = day_number(year, month, day) - day_number(1970, 1, 1);
-    seconds = days * 86400 + hour * 3600 + minute * 60 + second - JST_OFFSET_SECONDS;
-    return date_parse::ok;
-}
-
-}  // namespace
-
-date_parse parse_stamp_date(const std::string& text, std::uint32_t& stamp) {
-    std::int64_t seconds = 0;
-    const date_parse parsed = parse_calendar_text(text, 12, seconds);
-    if (parsed != date_parse::ok) return parsed;
-    // From the first time a DOS date holds to the stamp's last second.
-    constexpr std::int64_t last = 0xFFFFFFFFLL;
-    if (seconds < first_dos_stamp || seconds > last) return date_parse::out_of_range;
-    stamp = static_cast<std::uint32_t>(seconds);
-    return date_parse::ok;
-}
-
-namespace {
-
 // The days from 1970-01-01 to a date of any year: the standard calendar
 // for a year of the first 400, moved by whole eras of 146097 days, as
 // true_time_in_jst counts them.
@@ -73,35 +31,64 @@ std::int64_t days_since_1970_in_any_year(std::int64_t year, int month, int day) 
     return std::chrono::sys_days{date}.time_since_epoch().count() + era * days_per_era;
 }
 
+// What a reader of dates takes.
+struct calendar_form {
+    bool any_year = false;          // four digits or more, a sign before year 0; else four digits
+    bool seconds_required = false;  // the whole "THH:MM:SS"; else a date alone or HH:MM will do
+    int hour_alone = 0;             // the hour of a date given alone
+};
+
+// "YYYY-MM-DD[THH:MM[:SS]]" as seconds since 1970 UTC, read in UTC+9.
+date_parse parse_calendar_text(std::string_view text, const calendar_form& form, std::int64_t& seconds) {
+    bool before_year_0 = false;
+    std::size_t year_digits = 4;
+    if (form.any_year) {
+        before_year_0 = text.starts_with('-');
+        if (before_year_0) text.remove_prefix(1);
+        year_digits = text.find('-');
+        if (year_digits == std::string_view::npos || year_digits < 4 || year_digits > 9) return date_parse::malformed;
+    }
+    int year = 0, month = 0, day = 0, hour = form.hour_alone, minute = 0, second = 0;
+    if (!digits_at(text, 0, year_digits, year)) return date_parse::malformed;
+    if (before_year_0) year = -year;
+    // The rest is as after a year of four digits.
+    const std::string_view rest = text.substr(year_digits);
+    const std::size_t size = rest.size();
+    if (size != 15 && (form.seconds_required || (size != 6 && size != 12))) return date_parse::malformed;
+    if (rest[0] != '-' || !digits_at(rest, 1, 2, month) || rest[3] != '-' || !digits_at(rest, 4, 2, day))
+        return date_parse::malformed;
+    if (size > 6) {
+        if (rest[6] != 'T' || !digits_at(rest, 7, 2, hour) || rest[9] != ':' || !digits_at(rest, 10, 2, minute))
+            return date_parse::malformed;
+        second = 0;
+        if (size == 15 && (rest[12] != ':' || !digits_at(rest, 13, 2, second))) return date_parse::malformed;
+    }
+    // Leap years come round every 400 years.
+    const int year_of_era = (year % 400 + 400) % 400 + 2000;
+    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year_of_era, month) || hour > 23 || minute > 59 ||
+        second > 59)
+        return date_parse::malformed;
+    seconds =
+        days_since_1970_in_any_year(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - JST_OFFSET_SECONDS;
+    return date_parse::ok;
+}
+
 }  // namespace
+
+date_parse parse_stamp_date(const std::string& text, std::uint32_t& stamp) {
+    std::int64_t seconds = 0;
+    const date_parse parsed = parse_calendar_text(text, calendar_form{false, false, 12}, seconds);
+    if (parsed != date_parse::ok) return parsed;
+    // From the first time a DOS date holds to the stamp's last second.
+    constexpr std::int64_t last = 0xFFFFFFFFLL;
+    if (seconds < first_dos_stamp || seconds > last) return date_parse::out_of_range;
+    stamp = static_cast<std::uint32_t>(seconds);
+    return date_parse::ok;
+}
 
 date_parse parse_jst_time(const std::string& text, std::int64_t& seconds) {
     std::string_view time = text;
     constexpr std::string_view jst = "+09:00";
     if (time.ends_with(jst)) time.remove_suffix(jst.size());
-    // The year as true time shows it: four digits or more, a sign before it.
-    const bool before_year_0 = time.starts_with('-');
-    if (before_year_0) time.remove_prefix(1);
-    const std::size_t year_digits = time.find('-');
-    if (year_digits == std::string_view::npos || year_digits < 4 || year_digits > 9) return date_parse::malformed;
-    std::int64_t year = 0;
-    for (const char c : time.substr(0, year_digits)) {
-        if (c < '0' || c > '9') return date_parse::malformed;
-        year = year * 10 + (c - '0');
-    }
-    if (before_year_0) year = -year;
-    // The rest is as in a year of four digits.
-    const std::string_view rest = time.substr(year_digits);
-    int month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (rest.size() != 15 || rest[0] != '-' || !digits_at(rest, 1, 2, month) || rest[3] != '-' ||
-        !digits_at(rest, 4, 2, day) || rest[6] != 'T' || !digits_at(rest, 7, 2, hour) || rest[9] != ':' ||
-        !digits_at(rest, 10, 2, minute) || rest[12] != ':' || !digits_at(rest, 13, 2, second))
-        return date_parse::malformed;
-    // Leap years come round every 400 years.
-    const int year_of_era = static_cast<int>((year % 400 + 400) % 400) + 2000;
-    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year_of_era, month) || hour > 23 ||
-        minute > 59 || second > 59)
-        return date_parse::malformed;
-    seconds = days_since_1970_in_any_year(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - JST_OFFSET_SECONDS;
-    return date_parse::ok;
+    return parse_calendar_text(time, calendar_form{true, true, 0}, seconds);
 }
