@@ -56,32 +56,35 @@ int tvsl_set_main(int argc, char** argv) {
     // From the first file on, a signal ends the run between two files,
     // with the report of the files done whole.
     host_note_ending_signals();
+    // A signal, or a log that could not be written, ends the run between two files.
+    const auto stopped = [&] { return host_ending_signal() != 0 || (logged && undo_log_failed()); };
     if (options.from_table) {
         // The names of a table are used as given, like names on the command line.
         static edit_plan record_plan;
         for (const table_edit& record : table) {
-            if (host_ending_signal() != 0 || (logged && undo_log_failed())) break;
+            if (stopped()) break;
             plan_with_table_edit(plan, record, record_plan);
             take(file_place{host_working_directory, record.name.c_str()}, record.name.c_str(), nullptr, record_plan);
         }
-    }
-    set_name_walk walk;
-    std::string given_name;
-    while (!options.from_table && host_ending_signal() == 0) {
-        const char* given = next_set_file_name(argc, argv, walk);
-        if (given == nullptr || (logged && undo_log_failed())) break;
-        if (!options.recursive) {
-            take(file_place{host_working_directory, given}, given, nullptr, plan);
-            continue;
+    } else {
+        set_name_walk walk;
+        std::string given_name;
+        while (!stopped()) {
+            const char* given = next_set_file_name(argc, argv, walk);
+            if (given == nullptr) break;
+            if (!options.recursive) {
+                take(file_place{host_working_directory, given}, given, nullptr, plan);
+                continue;
+            }
+            // A directory named stands for the Pic2 files below it; each is
+            // opened from its directory as the walk holds it, and checked as a
+            // name given would be. One that could not be read is a failure
+            // beside them.
+            given_name.assign(given);
+            walk_p2_files(given_name, true, [&](const std::string& name, const file_place& place, const char* why) {
+                take(place, name.c_str(), why, plan);
+            });
         }
-        // A directory named stands for the Pic2 files below it; each is
-        // opened from its directory as the walk holds it, and checked as a
-        // name given would be. One that could not be read is a failure
-        // beside them.
-        given_name.assign(given);
-        walk_p2_files(given_name, true, [&](const std::string& name, const file_place& place, const char* why) {
-            take(place, name.c_str(), why, plan);
-        });
     }
     // A logged group opened and planned when a signal came is written
     // whole, as its records say, before the run ends.
