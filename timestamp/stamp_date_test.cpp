@@ -2,9 +2,58 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "timestamp/true_time.hpp"
 
 namespace {
+
+TEST(parse_stamp_date, takes_dates_in_utc_plus_9_within_what_the_stamp_and_a_dos_date_hold) {
+    struct date_case {
+        std::string text;
+        date_parse result;
+        std::uint32_t stamp;
+    };
+    const std::vector<date_case> cases = {
+        {"1996-03-03T21:30:00", date_parse::ok, 825856200},
+        {"1996-03-03T21:30", date_parse::ok, 825856200},
+        {"1996-03-03", date_parse::ok, 825822000},  // a date alone: 12:00:00
+        {"1996-02-29T12:00:00", date_parse::ok, 0x313516B0},
+        {"2000-02-29", date_parse::ok, 951793200},
+        {"1980-01-01T00:00:00", date_parse::ok, 315500400},
+        {"2106-02-07T06:28:15", date_parse::ok, 4294934895u},
+        {"2106-02-07T15:28:15", date_parse::ok, 0xFFFFFFFFu},
+        {"1979-12-31T23:59:59", date_parse::out_of_range, 0},
+        {"2106-02-07T15:28:16", date_parse::out_of_range, 0},
+        {"2107-01-01", date_parse::out_of_range, 0},
+        {"0000-01-01", date_parse::out_of_range, 0},
+        {"1997-02-29", date_parse::malformed, 0},
+        {"1900-02-29", date_parse::malformed, 0},
+        {"1996-13-01", date_parse::malformed, 0},
+        {"1996-00-01", date_parse::malformed, 0},
+        {"1996-04-31", date_parse::malformed, 0},
+        {"1996-03-00", date_parse::malformed, 0},
+        {"1996-03-03T24:00", date_parse::malformed, 0},
+        {"1996-03-03T12:60", date_parse::malformed, 0},
+        {"1996-03-03T12:00:60", date_parse::malformed, 0},
+        {"1996-03-03 12:00", date_parse::malformed, 0},
+        {"1996-3-3", date_parse::malformed, 0},
+        {"1996-03-03T12", date_parse::malformed, 0},
+        {"1996-03-03T12:00:00Z", date_parse::malformed, 0},
+        {"1996-03-03T12:00:00+09:00", date_parse::malformed, 0},
+        {"+996-03-03", date_parse::malformed, 0},
+        {"1996-03-0x", date_parse::malformed, 0},
+        {"", date_parse::malformed, 0},
+    };
+    for (const date_case& c : cases) {
+        std::uint32_t stamp = 0;
+        EXPECT_EQ(parse_stamp_date(c.text, stamp), c.result) << c.text;
+        if (c.result == date_parse::ok) {
+            EXPECT_EQ(stamp, c.stamp) << c.text;
+        }
+    }
+}
 
 // Every time tvsl-info shows reads back as the second it shows, far from
 // today too, in every year form true time takes.
