@@ -170,7 +170,7 @@ TEST_F(walk_tree, a_directory_swapped_for_a_link_during_the_walk_is_not_followed
         });
         return seen;
     }();
-    EXPECT_EQ(lines, "/a.P2\n/b : cannot be read\n/outside/secret.P2\n");
+    EXPECT_EQ(lines, "/a.P2\n/b : cannot be read: Not a directory\n/outside/secret.P2\n");
 }
 
 // Each place is the entry of the directory the walk holds open: once the
