@@ -12,7 +12,15 @@ struct kept_entry {
     bool directory = false;
 };
 
-bool operator<(const kept_entry& a, const kept_entry& b) { return a.name < b.name; }
+// A directory the walk is in: held open, so that everything below is found
+// through it; where its own name ends in the walk's path; and the entries
+// still to come, the next one last, so that each is let go once it is
+// taken.
+struct walk_level {
+    int directory = -1;
+    std::size_t path_size = 0;
+    std::vector<kept_entry> to_come;
+};
 
 // Reused: a failure line is said before the next one is made.
 std::string failure_text;
@@ -21,25 +29,22 @@ const char* why_unlisted(directory_list result) {
     return result == directory_list::denied ? "permission denied" : with_failure_reason("cannot be read");
 }
 
-// A directory that the listing found but that is no longer one to go
-// into (a link put in its place) says nothing of its own.
+// A directory that the listing found and that is gone, or is a file or a
+// link by now, cannot be read either; the host says which.
 const char* why_unopened(directory_open result) {
-    if (result == directory_open::denied) return "permission denied";
-    return result == directory_open::failed ? with_failure_reason("cannot be read") : "cannot be read";
+    return result == directory_open::denied ? "permission denied" : with_failure_reason("cannot be read");
 }
 
-std::string joined(const std::string& directory, const std::string& entry) {
-    std::string path;
-    path.reserve(directory.size() + 1 + entry.size());
-    path = directory;
+// `path` cut back to the directory of `level`, and `entry` put below it.
+void go_to_entry(std::string& path, const walk_level& level, const std::string& entry) {
+    path.resize(level.path_size);
     if (!path.empty() && std::strchr(host_directory_ends, path.back()) == nullptr)
         path.push_back(host_directory_separators[0]);
     path += entry;
-    return path;
 }
 
 // std::string orders by unsigned bytes, so the order is the same for every
-// host and locale.
+// host and locale; the last name comes first, to be taken last.
 directory_list list_kept(int directory, std::vector<kept_entry>& kept) {
     const directory_list result = host_list_directory(directory, [&kept](const char* entry, entry_kind kind) {
         if (kind == entry_kind::directory) {
@@ -48,36 +53,72 @@ directory_list list_kept(int directory, std::vector<kept_entry>& kept) {
             kept.push_back({entry, false});
         }
     });
-    std::sort(kept.begin(), kept.end());
+    std::ranges::sort(kept, std::ranges::greater{}, &kept_entry::name);
     return result;
 }
 
-// The directory `path`, open as `directory`, and everything below it.
-// A signal that ends the batch stops it before the next listing or entry.
-void walk_directory(int directory, const std::string& path, const p2_visitor& visit) {
-    if (host_ending_signal() != 0) return;
-    std::vector<kept_entry> entries;
-    const directory_list listed = list_kept(directory, entries);
-    if (listed != directory_list::listed) {
-        visit(path, file_place{}, why_unlisted(listed));
+// The directory `path`, open as `directory`, becomes the walk's deepest
+// level once its entries are listed. One that cannot be listed is visited
+// as a failure and closed.
+void enter_directory(int directory, const std::string& path, std::vector<walk_level>& levels, const p2_visitor& visit) {
+    if (host_ending_signal() != 0) {
+        host_close_directory(directory);
         return;
     }
-    for (const kept_entry& entry : entries) {
-        if (host_ending_signal() != 0) return;
-        const std::string below = joined(path, entry.name);
+    walk_level level{directory, path.size(), {}};
+    const directory_list listed = list_kept(directory, level.to_come);
+    if (listed != directory_list::listed) {
+        visit(path, file_place{}, why_unlisted(listed));
+        host_close_directory(directory);
+        return;
+    }
+    levels.push_back(std::move(level));
+}
+
+void close_levels(std::vector<walk_level>& levels) {
+    while (!levels.empty()) {
+        host_close_directory(levels.back().directory);
+        levels.pop_back();
+    }
+}
+
+// Depth first, with the levels on a stack of their own rather than the
+// program's, and one path for all of them: a tree thousands of levels deep
+// costs its longest path and the entries still to come, never a path a
+// level. A level with nothing more to come is closed as soon as the
+// directory below it is open, so a long chain of directories holds two
+// open at most.
+// A signal that ends the batch stops it before the next listing or entry.
+void walk_tree(int top, std::string& path, const p2_visitor& visit) {
+    std::vector<walk_level> levels;
+    enter_directory(top, path, levels, visit);
+    while (!levels.empty() && host_ending_signal() == 0) {
+        walk_level& level = levels.back();
+        if (level.to_come.empty()) {
+            host_close_directory(level.directory);
+            levels.pop_back();
+            continue;
+        }
+        const kept_entry entry = std::move(level.to_come.back());
+        level.to_come.pop_back();
+        go_to_entry(path, level, entry.name);
         if (!entry.directory) {
-            visit(below, file_place{directory, entry.name.c_str()}, nullptr);
+            visit(path, file_place{level.directory, entry.name.c_str()}, nullptr);
             continue;
         }
         int inner = -1;
-        const directory_open opened = host_open_directory_at(directory, entry.name.c_str(), inner);
+        const directory_open opened = host_open_directory_at(level.directory, entry.name.c_str(), inner);
         if (opened != directory_open::opened) {
-            visit(below, file_place{}, why_unopened(opened));
+            visit(path, file_place{}, why_unopened(opened));
             continue;
         }
-        walk_directory(inner, below, visit);
-        host_close_directory(inner);
+        if (level.to_come.empty()) {
+            host_close_directory(level.directory);
+            levels.pop_back();
+        }
+        enter_directory(inner, path, levels, visit);
     }
+    close_levels(levels);
 }
 
 }  // namespace
@@ -101,8 +142,8 @@ void walk_p2_files(const std::string& given, bool recursive, const p2_visitor& v
     } else if (opened != directory_open::opened) {
         visit(given, file_place{}, why_unopened(opened));
     } else {
-        walk_directory(directory, given, visit);
-        host_close_directory(directory);
+        std::string path = given;
+        walk_tree(directory, path, visit);
     }
 }
 

@@ -25,23 +25,31 @@ using p2_visitor = std::function<void(const std::string& name, const file_place&
 //   - every regular file whose name ends in ".P2" in any case, with its
 //     place in the directory the walk holds open and `why` null;
 //   - every directory that cannot be read, with `why` saying why
-//     ("permission denied", "cannot be read: " and the system's reason);
-//     the walk goes on beside it.
+//     ("permission denied", or "cannot be read" and, where the host gave
+//     one, ": " and its reason), also one that is gone or no directory
+//     any more by the time the walk opens it; the walk goes on beside it.
 // Everything else is passed over: other names, FIFOs, devices and sockets
 // (whatever they are called), and every symbolic link, to a file or to a
 // directory: none is followed, so that no link can lead the walk round in
 // a loop or out of the tree. Each directory below is opened from the one
-// above it, without following a link, and held open while the walk is in
-// it, so a directory swapped for a link meanwhile leads nowhere. An entry
+// above it, without following a link, and held open while the walk still
+// has entries of it to visit or open, so a directory swapped for a link
+// meanwhile leads nowhere. An entry
 // can still change between the walk and the visit: the caller opens each
 // place as the host's opens do, looking before it opens.
 //
 // Once a signal that ends a batch has come (host_ending_signal), nothing
 // more is visited and no other directory is listed.
 //
-// Memory: one directory's kept entries (directories and ".P2" files) and
-// one open directory for each level of the path being walked, never a
-// list of the whole tree.
+// Memory: the path being walked, once, and for each level of it the kept
+// entries (directories and ".P2" files) not yet visited, never a list of
+// the whole tree; the levels are no frames of the program's stack, so no
+// depth overflows it. A directory is held open while entries of it are
+// still to come, and closed once the directory below its last entry is
+// open, so a chain of directories holds two however deep it goes. Where
+// the open files allowed run out, the directory that cannot be opened or
+// listed is visited with "cannot be read: Too many open files" (the
+// host's reason), and the walk goes on beside it.
 void walk_p2_files(const std::string& given, bool recursive, const p2_visitor& visit);
 
 // True when `name` ends in ".P2", in any case.

@@ -1,6 +1,8 @@
 #include "header/p2_walk.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -170,7 +172,7 @@ TEST_F(walk_tree, a_directory_swapped_for_a_link_during_the_walk_is_not_followed
         });
         return seen;
     }();
-    EXPECT_EQ(lines, "/a.P2\n/b : cannot be read\n/outside/secret.P2\n");
+    EXPECT_EQ(lines, "/a.P2\n/b : cannot be read: Not a directory\n/outside/secret.P2\n");
 }
 
 // Each place is the entry of the directory the walk holds open: once the
@@ -203,6 +205,102 @@ TEST_F(walk_tree, a_place_is_opened_in_the_directory_held_whatever_its_name_lead
               "/t/sub/1.P2 = t/sub/1.P2\n"
               "/t/sub/2.P2 = t/sub/2.P2\n"
               "/t/sub/3.P2 = not a regular file\n");
+}
+
+// A directory listed and gone, or no directory any more, by the time the
+// walk opens it says what the system said of it.
+TEST_F(walk_tree, a_directory_gone_or_changed_before_it_is_opened_says_why) {
+    struct change {
+        const char* what;
+        std::function<void(const std::string& b)> make;
+        std::string why;
+    };
+    const std::vector<change> changes = {
+        {"removed", [](const std::string& b) { fs::remove_all(b); }, "cannot be read: No such file or directory"},
+        {"a file now",
+         [](const std::string& b) {
+             fs::remove_all(b);
+             std::ofstream(b) << "P2DT";
+         },
+         "cannot be read: Not a directory"},
+    };
+    for (const change& c : changes) {
+        fs::remove_all(top + "/b");
+        file("a.P2");
+        file("b/in.P2");
+        file("c.P2");
+        std::string seen;
+        walk_p2_files(top, true, [&](const std::string& name, const file_place&, const char* why) {
+            seen += name.substr(top.size()) + (why != nullptr ? std::string(" : ") + why : "") + "\n";
+            if (name == top + "/a.P2") c.make(top + "/b");
+        });
+        EXPECT_EQ(seen, "/a.P2\n/b : " + c.why + "\n/c.P2\n") << c.what;
+    }
+}
+
+// The test process's own limit of open files lowered to a few more than it
+// holds now, and put back at the end.
+class few_open_files {
+public:
+    explicit few_open_files(int more) {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        const int lowest_free = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        close(lowest_free);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(lowest_free + more);
+        lowered_ = setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~few_open_files() { setrlimit(RLIMIT_NOFILE, &saved_); }
+    bool lowered() const { return lowered_; }
+
+private:
+    rlimit saved_{};
+    bool lowered_ = false;
+};
+
+std::string repeated(const std::string& part, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += part;
+    return all;
+}
+
+// A directory with nothing more to come is let go once the one below it is
+// open: a chain far deeper than the open files allowed is walked whole.
+TEST_F(walk_tree, a_chain_of_directories_deeper_than_the_open_files_allowed_is_walked) {
+    const std::string chain = repeated("/d", 64);
+    file(chain.substr(1) + "/bottom.P2");
+    const few_open_files limit(8);
+    ASSERT_TRUE(limit.lowered());
+    EXPECT_EQ(walked(top), "~" + chain + "/bottom.P2\n");
+}
+
+// A directory with more to come stays open while the walk is below it. When
+// the open files run out, the directory that could not be opened or listed
+// says so, and the walk goes on beside it and above it.
+TEST_F(walk_tree, a_directory_beyond_the_open_files_allowed_says_so_and_the_walk_goes_on) {
+    constexpr int depth = 64;
+    for (int level = 0; level <= depth; ++level) file(repeated("a/", level) + "z.P2");
+    std::string lines;
+    {
+        const few_open_files limit(8);
+        ASSERT_TRUE(limit.lowered());
+        lines = walked(top);
+    }
+    // The first line is the directory where the open files ran out, m levels
+    // down; then the files of the levels above it, the deepest first.
+    const std::string failure = " : cannot be read: Too many open files\n";
+    const std::size_t end = lines.find(failure);
+    ASSERT_NE(end, std::string::npos) << lines;
+    const int m = static_cast<int>((end - 1) / 2);
+    ASSERT_LT(m, depth);
+    std::string expected = '~' + repeated("/a", m);
+    expected += failure;
+    for (int level = m - 1; level >= 0; --level) {
+        expected += '~';
+        expected += repeated("/a", level);
+        expected += "/z.P2\n";
+    }
+    EXPECT_EQ(lines, expected);
 }
 
 }  // namespace

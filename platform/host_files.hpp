@@ -167,8 +167,9 @@ long host_write_at_start(int fd, const void* buffer, std::size_t size);
 bool host_set_file_time(int fd, const file_time& modified);
 
 // ---- Directories: *_files.cpp -----------------------------------------------
-// A walk holds one directory open for each level it is down, and finds
-// everything below through them (file_place above).
+// A walk holds open each directory on its way down that it still has
+// entries of to visit, and finds everything below through them
+// (file_place above).
 
 // What an entry of a directory is. A symbolic link is `other`, whatever it
 // leads to: a walk never follows one. On Windows every reparse point

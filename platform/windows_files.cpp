@@ -562,6 +562,14 @@ directory_open directory_open_failure(DWORD error) {
     return directory_open::failed;
 }
 
+// What is no directory to go into, with the system's word for it when it
+// has one; a link or a way outside the walk is the walk's own refusal, and
+// no reason of an earlier call is left to be shown with it.
+directory_open no_directory(DWORD error) {
+    SetLastError(error);
+    return directory_open::not_directory;
+}
+
 // A link or junction is never gone through, to a directory or to a file.
 entry_kind kind_of(DWORD attributes) {
     if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) return entry_kind::other;
@@ -585,10 +593,10 @@ int keep_directory(walked_directory d) {
 directory_open open_directory(const std::string& name, bool follow_link, const std::wstring& root, int& directory) {
     const DWORD attributes = attributes_of(name);
     if (attributes == INVALID_FILE_ATTRIBUTES) return directory_open_failure(GetLastError());
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return directory_open::not_directory;
-    if (!follow_link && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return directory_open::not_directory;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return no_directory(ERROR_DIRECTORY);
+    if (!follow_link && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return no_directory(ERROR_SUCCESS);
     std::wstring wide;
-    if (!utf16_from_utf8(name, wide)) return directory_open::not_directory;
+    if (!utf16_from_utf8(name, wide)) return no_directory(ERROR_NO_UNICODE_TRANSLATION);
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     const HANDLE handle = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, share_all, nullptr,
                                       OPEN_EXISTING, flags, nullptr);
@@ -597,11 +605,12 @@ directory_open open_directory(const std::string& name, bool follow_link, const s
     directory_open result = directory_open::opened;
     if (!GetFileInformationByHandle(handle, &info)) {
         result = directory_open::failed;
-    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-               (!follow_link && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
-        result = directory_open::not_directory;
+    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        result = no_directory(ERROR_DIRECTORY);
+    } else if (!follow_link && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        result = no_directory(ERROR_SUCCESS);
     } else if (!root.empty() && !inside_root(handle, root)) {
-        result = directory_open::not_directory;
+        result = no_directory(ERROR_SUCCESS);
     }
     walked_directory d{handle, name, root.empty() ? final_path_of(handle) : root};
     if (result == directory_open::opened && d.root.empty()) result = directory_open::failed;

@@ -425,10 +425,10 @@ std::vector<set_run> set_runs() {
                   {"list top", 2, "tvsl-set: top: cannot be read\n", file_state::untouched}},
                  edit_calls("top/A.P2"),
                  {{"open_directory_at top/sub", 2, "tvsl-set: top/sub: cannot be read\n", file_state::untouched},
+                  {"close_directory top", -1, "", file_state::all_done},
                   {"list top/sub", 2, "tvsl-set: top/sub: cannot be read\n", file_state::untouched}},
                  edit_calls("top/sub/B.P2"),
-                 {{"close_directory top/sub", -1, "", file_state::all_done},
-                  {"close_directory top", -1, "", file_state::all_done}}}),
+                 {{"close_directory top/sub", -1, "", file_state::all_done}}}),
          {"top/A.P2", "top/sub/B.P2"}},
     };
 }
@@ -813,12 +813,12 @@ TEST(fault_injection, every_host_call_of_a_walk_fails_as_that_directory_or_file_
         {"list top/empty", "tvsl-info: top/empty: cannot be read\n", all},
         {"close_directory top/empty", "", all},
         {"open_directory_at top/sub", "tvsl-info: top/sub: cannot be read\n", {"top/A.P2", "top/b.p2"}},
+        {"close_directory top", "", all},
         {"list top/sub", "tvsl-info: top/sub: cannot be read\n", {"top/A.P2", "top/b.p2"}},
         {"open_regular top/sub/c.P2", "tvsl-info: top/sub/c.P2: cannot be opened\n", {"top/A.P2", "top/b.p2"}},
         {"read top/sub/c.P2", "tvsl-info: top/sub/c.P2: cannot be read\n", {"top/A.P2", "top/b.p2"}},
         {"close top/sub/c.P2", "", all},
         {"close_directory top/sub", "", all},
-        {"close_directory top", "", all},
         {"output_kept", "tvsl-info: standard output: lost\n", all},
     };
     fake_host::world& w = fake_host::current();

@@ -178,6 +178,15 @@ started_run tool_dir::start(const run_options& options) const {
             struct rlimit limit = {options.file_size_limit, options.file_size_limit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        // A run that cannot get the limit asked for must not pass without it.
+        if (options.address_space_limit != RLIM_INFINITY) {
+            struct rlimit limit = {options.address_space_limit, options.address_space_limit};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
+        if (options.stack_limit != RLIM_INFINITY) {
+            struct rlimit limit = {options.stack_limit, options.stack_limit};
+            if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(126);
+        }
         if (options.unprivileged && geteuid() == 0) {
             if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
         }

@@ -30,6 +30,8 @@ struct run_options {
     bool error_closed = false;   // standard error not open at all
     int input_fd = -1;           // standard input: this open file, shared by several runs
     rlim_t file_size_limit = RLIM_INFINITY;
+    rlim_t address_space_limit = RLIM_INFINITY;  // RLIMIT_AS of the run
+    rlim_t stack_limit = RLIM_INFINITY;          // RLIMIT_STACK of the run
     bool unprivileged = false;   // run as nobody when the tests run as root
     std::string subdir;          // working directory below the temporary one
     std::string program;         // the built program to run; empty for tvsl
