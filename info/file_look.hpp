@@ -18,4 +18,3 @@ struct file_look {
 
 // True when the file held every byte of the field.
 inline bool holds(const file_look& look, std::size_t offset, std::size_t size) { return offset + size <= look.held; }
-

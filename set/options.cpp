@@ -1,5 +1,6 @@
 #include "set/options.hpp"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -8,109 +9,7 @@
 #include "platform/host.hpp"
 #include "set/path_values.hpp"
 
-const char set_usage[] =
-    "Usage: tvsl-set [OPTION]... FILE...\n"
-    "  or:  tvsl-set [OPTION]... --from TABLE\n"
-    "Edits the headers of Pic2 files in place, all files in one run: the fields\n"
-    "given, the time stamp, then the file's date. Reads and writes the first\n"
-    "120 bytes of each file and nothing else.\n"
-    "\n"
-    "  --aspect 13:9|4:3|1:1   the aspect ratio\n"
-    "  --author TEXT           the author (18 bytes of Shift-JIS)\n"
-    "  --author-from-env       the author from PIC_USER, or USER when it is unset\n"
-    "  --title TEXT            the title (30 bytes)\n"
-    "  --subtitle TEXT         the subtitle (8 bytes)\n"
-    "  --number N              the work number, 0 to 65535\n"
-    "  --copy-from FILE        author, subtitle, title, saver and the line ends,\n"
-    "                          work number and time stamp from the Pic2 file\n"
-    "                          FILE; the fields given explicitly win over the copy\n"
-    "  --copy-fields LIST      only these of the copy: a comma list of author,\n"
-    "                          subtitle, title, saver (with the line ends),\n"
-    "                          number, stamp\n"
-    "  --text-encoding utf-8|shift-jis\n"
-    "                          how the texts given are encoded, in any locale\n"
-    "                          (shift-jis: their bytes are stored as they are)\n"
-    "  --stamp RULE            the header's time stamp: keep (the default), noon\n"
-    "                          (the same date at 12:00:00), file-date (the file's\n"
-    "                          date and time), or a date YYYY-MM-DD[THH:MM[:SS]]\n"
-    "                          in UTC+9 from 1980-01-01 to 2106-02-07T15:28:15\n"
-    "                          (a date alone is taken at 12:00:00)\n"
-    "  --file-date stamp|keep  the file's date afterwards: the header's stamp\n"
-    "                          (the default) or the date it had\n"
-    "  --from TABLE            the files and their fields from a table as tvsl-info\n"
-    "                          --json or --csv writes it (- for standard input);\n"
-    "                          the options given apply where a record is silent\n"
-    "  --undo-log FILE         record every file before it is written, in the new\n"
-    "                          file FILE, for --undo\n"
-    "  --undo FILE             take back the run that wrote the log FILE, last\n"
-    "                          file first (with --dry-run, --json, --sync, --wait)\n"
-    "  --sync                  every header and date on the disk before the next\n"
-    "                          file\n"
-    "  --wait SECONDS|forever  how long to wait for a file that another program\n"
-    "                          holds locked, 10 by default, 0 not at all; a file\n"
-    "                          still locked then fails as busy\n"
-    "  --dry-run               say what would change and write nothing\n"
-    "  --json                  one JSON array in UTF-8, a record per file\n"
-    "  -r, --recursive         walk directories, taking the files named *.P2 in\n"
-    "                          any case\n"
-    "  --help                  show this text\n"
-    "  --version               show the version\n"
-    "  --                      the names after it are files, even when they\n"
-    "                          start with -\n"
-    "\n"
-    "Options may come before or after the names. Names are used as given. In a\n"
-    "text, {name}, {stem} and {dir} stand for the file's name, that name without\n"
-    "its last extension, and the name of the folder holding it; {{ and }} are\n"
-    "braces. Texts in the locale's encoding are stored as Shift-JIS, cut at the\n"
-    "end of a whole character (with a warning); in the C locale a text past\n"
-    "ASCII needs --text-encoding.\n"
-    "Exit status: 0 when every file was edited (or would be), 2 when any file\n"
-    "failed or was left alone by --undo, 1 for a usage error, which touches no\n"
-    "file.\n";
-
 namespace {
-
-struct option_id {
-    enum : int {
-        aspect,
-        author,
-        author_from_env,
-        title,
-        subtitle,
-        number,
-        copy_from,
-        copy_fields,
-        text_encoding,
-        stamp,
-        file_date,
-        from,
-        undo_log,
-        undo,
-        sync,
-        wait,
-        dry_run,
-    };
-};
-
-const option_entry option_table[] = {
-    {"--aspect", option_id::aspect, true},
-    {"--author", option_id::author, true},
-    {"--author-from-env", option_id::author_from_env, false},
-    {"--title", option_id::title, true},
-    {"--subtitle", option_id::subtitle, true},
-    {"--number", option_id::number, true},
-    {"--copy-from", option_id::copy_from, true},
-    {"--copy-fields", option_id::copy_fields, true},
-    {"--text-encoding", option_id::text_encoding, true},
-    {"--stamp", option_id::stamp, true},
-    {"--file-date", option_id::file_date, true},
-    {"--from", option_id::from, true},
-    {"--undo-log", option_id::undo_log, true},
-    {"--undo", option_id::undo, true},
-    {"--sync", option_id::sync, false},
-    {"--wait", option_id::wait, true},
-    {"--dry-run", option_id::dry_run, false},
-};
 
 // A value in the line that says why it is refused: the user's bytes, but no
 // control byte that could steer the terminal.
@@ -209,98 +108,267 @@ bool take_copy_fields(std::string_view value, set_options& o) {
     return false;
 }
 
-// Applies one option's value; false with `problem` set when it is refused.
-bool take_value(const option_entry& entry, std::string_view value, set_options& o) {
-    switch (entry.id) {
-        case option_id::aspect:
-            o.set_aspect = parse_aspect(value, o.aspect_x, o.aspect_y);
-            if (!o.set_aspect) o.problem = "tvsl-set: --aspect takes 13:9, 4:3 or 1:1, not " + shown(value);
-            return o.set_aspect;
-        case option_id::author: o.author = author_source::text; return take_text("--author", value, o.author_text, o);
-        case option_id::title: o.set_title = true; return take_text("--title", value, o.title, o);
-        case option_id::subtitle: o.set_subtitle = true; return take_text("--subtitle", value, o.subtitle, o);
-        case option_id::copy_fields: return take_copy_fields(value, o);
-        case option_id::text_encoding: return take_text_encoding(value, o);
-        case option_id::number:
-            o.set_number = parse_number(value, o.number);
-            if (!o.set_number)
-                o.problem = "tvsl-set: --number takes a whole number from 0 to 65535, not " + shown(value);
-            return o.set_number;
-        case option_id::copy_from:
-            o.copy = true;
-            o.copy_from.assign(value);
-            return true;
-        case option_id::stamp: {
-            if (value == "keep") {
-                o.stamp = stamp_choice::keep;
-                return true;
-            }
-            if (value == "noon") {
-                o.stamp = stamp_choice::noon;
-                return true;
-            }
-            if (value == "file-date") {
-                o.stamp = stamp_choice::file_date;
-                return true;
-            }
-            o.stamp = stamp_choice::fixed;
-            const date_parse parsed = parse_stamp_date(std::string(value), o.fixed_stamp);
-            if (parsed == date_parse::malformed) {
-                o.problem = "tvsl-set: --stamp takes keep, noon, file-date or a date YYYY-MM-DD[THH:MM[:SS]], not " +
-                            shown(value);
-            } else if (parsed == date_parse::out_of_range) {
-                o.problem = "tvsl-set: --stamp " + shown(value) +
-                            " is outside what the time stamp and a DOS date hold "
-                            "(1980-01-01T00:00:00 to 2106-02-07T15:28:15, UTC+9)";
-            }
-            return parsed == date_parse::ok;
-        }
-        case option_id::file_date:
-            o.file_date_given = true;
-            if (value == "stamp") {
-                o.file_date = file_date_choice::from_stamp;
-                return true;
-            }
-            if (value == "keep") {
-                o.file_date = file_date_choice::keep;
-                return true;
-            }
-            o.problem = "tvsl-set: --file-date takes stamp or keep, not " + shown(value);
-            return false;
-        case option_id::from:
-            o.from_table = true;
-            o.table.assign(value);
-            if (value.empty()) o.problem = "tvsl-set: --from needs a file name, or - for standard input";
-            return !value.empty();
-        case option_id::undo_log:
-            o.write_undo_log = true;
-            o.undo_log.assign(value);
-            if (value.empty()) o.problem = "tvsl-set: --undo-log needs a file name";
-            return !value.empty();
-        case option_id::undo:
-            if (o.action == set_action::edit) o.action = set_action::undo;
-            o.undo_from.assign(value);
-            if (value.empty()) o.problem = "tvsl-set: --undo needs a file name";
-            return !value.empty();
-        case option_id::wait:
-            if (parse_wait(value, o.wait_seconds)) return true;
-            o.problem =
-                "tvsl-set: --wait takes a whole number of seconds from 0 to 2147483647 or forever, not " + shown(value);
-            return false;
-        default: return true;
-    }
+bool take_aspect(std::string_view value, set_options& o) {
+    o.set_aspect = parse_aspect(value, o.aspect_x, o.aspect_y);
+    if (!o.set_aspect) o.problem = "tvsl-set: --aspect takes 13:9, 4:3 or 1:1, not " + shown(value);
+    return o.set_aspect;
 }
 
-void take_flag(const option_entry& entry, set_options& o) {
-    switch (entry.id) {
-        case option_id::author_from_env: o.author = author_source::environment; break;
-        case option_id::dry_run: o.dry_run = true; break;
-        case option_id::sync: o.sync = true; break;
-        // --help and --version win over --undo as over an edit.
-        default:
-            take_common_option(entry.id, o, o.action == set_action::undo ? set_action::undo : set_action::edit);
-            break;
+bool take_author(std::string_view value, set_options& o) {
+    o.author = author_source::text;
+    return take_text("--author", value, o.author_text, o);
+}
+
+bool take_author_from_env(std::string_view, set_options& o) {
+    o.author = author_source::environment;
+    return true;
+}
+
+bool take_title(std::string_view value, set_options& o) {
+    o.set_title = true;
+    return take_text("--title", value, o.title, o);
+}
+
+bool take_subtitle(std::string_view value, set_options& o) {
+    o.set_subtitle = true;
+    return take_text("--subtitle", value, o.subtitle, o);
+}
+
+bool take_number(std::string_view value, set_options& o) {
+    o.set_number = parse_number(value, o.number);
+    if (!o.set_number) o.problem = "tvsl-set: --number takes a whole number from 0 to 65535, not " + shown(value);
+    return o.set_number;
+}
+
+bool take_copy_from(std::string_view value, set_options& o) {
+    o.copy = true;
+    o.copy_from.assign(value);
+    return true;
+}
+
+bool take_stamp(std::string_view value, set_options& o) {
+    if (value == "keep") {
+        o.stamp = stamp_choice::keep;
+        return true;
     }
+    if (value == "noon") {
+        o.stamp = stamp_choice::noon;
+        return true;
+    }
+    if (value == "file-date") {
+        o.stamp = stamp_choice::file_date;
+        return true;
+    }
+    o.stamp = stamp_choice::fixed;
+    const date_parse parsed = parse_stamp_date(std::string(value), o.fixed_stamp);
+    if (parsed == date_parse::malformed) {
+        o.problem =
+            "tvsl-set: --stamp takes keep, noon, file-date or a date YYYY-MM-DD[THH:MM[:SS]], not " + shown(value);
+    } else if (parsed == date_parse::out_of_range) {
+        o.problem = "tvsl-set: --stamp " + shown(value) +
+                    " is outside what the time stamp and a DOS date hold "
+                    "(1980-01-01T00:00:00 to 2106-02-07T15:28:15, UTC+9)";
+    }
+    return parsed == date_parse::ok;
+}
+
+bool take_file_date(std::string_view value, set_options& o) {
+    o.file_date_given = true;
+    if (value == "stamp") {
+        o.file_date = file_date_choice::from_stamp;
+        return true;
+    }
+    if (value == "keep") {
+        o.file_date = file_date_choice::keep;
+        return true;
+    }
+    o.problem = "tvsl-set: --file-date takes stamp or keep, not " + shown(value);
+    return false;
+}
+
+bool take_from(std::string_view value, set_options& o) {
+    o.from_table = true;
+    o.table.assign(value);
+    if (value.empty()) o.problem = "tvsl-set: --from needs a file name, or - for standard input";
+    return !value.empty();
+}
+
+bool take_undo_log(std::string_view value, set_options& o) {
+    o.write_undo_log = true;
+    o.undo_log.assign(value);
+    if (value.empty()) o.problem = "tvsl-set: --undo-log needs a file name";
+    return !value.empty();
+}
+
+bool take_undo(std::string_view value, set_options& o) {
+    if (o.action == set_action::edit) o.action = set_action::undo;
+    o.undo_from.assign(value);
+    if (value.empty()) o.problem = "tvsl-set: --undo needs a file name";
+    return !value.empty();
+}
+
+bool take_sync(std::string_view, set_options& o) {
+    o.sync = true;
+    return true;
+}
+
+bool take_wait(std::string_view value, set_options& o) {
+    if (parse_wait(value, o.wait_seconds)) return true;
+    o.problem = "tvsl-set: --wait takes a whole number of seconds from 0 to 2147483647 or forever, not " + shown(value);
+    return false;
+}
+
+bool take_dry_run(std::string_view, set_options& o) {
+    o.dry_run = true;
+    return true;
+}
+
+// --help and --version win over --undo as over an edit.
+template <int id>
+bool take_common(std::string_view, set_options& o) {
+    return take_common_option(id, o, o.action == set_action::undo ? set_action::undo : set_action::edit);
+}
+
+// One option of tvsl-set: how it is written, the name of its value, how
+// that value (or the option alone) goes into the options, and its lines
+// of --help. The parsing, the walk over the file names and --help are all
+// driven by the table below, in the order of --help.
+struct set_option {
+    const char* name;        // "--title"; for a line of --help alone, what stands in the names' column
+    const char* short_name;  // "-r", or null
+    const char* value_name;  // "TEXT"; null for an option that takes no value
+    // False with `problem` set when the value is refused; null for a line
+    // of --help that is no option.
+    bool (*take)(std::string_view value, set_options& o);
+    const char* help;  // its lines, '\n' between them
+};
+
+constexpr set_option set_option_table[] = {
+    {"--aspect", nullptr, "13:9|4:3|1:1", take_aspect, "the aspect ratio"},
+    {"--author", nullptr, "TEXT", take_author, "the author (18 bytes of Shift-JIS)"},
+    {"--author-from-env", nullptr, nullptr, take_author_from_env, "the author from PIC_USER, or USER when it is unset"},
+    {"--title", nullptr, "TEXT", take_title, "the title (30 bytes)"},
+    {"--subtitle", nullptr, "TEXT", take_subtitle, "the subtitle (8 bytes)"},
+    {"--number", nullptr, "N", take_number, "the work number, 0 to 65535"},
+    {"--copy-from", nullptr, "FILE", take_copy_from,
+     "author, subtitle, title, saver and the line ends,\n"
+     "work number and time stamp from the Pic2 file\n"
+     "FILE; the fields given explicitly win over the copy"},
+    {"--copy-fields", nullptr, "LIST", take_copy_fields,
+     "only these of the copy: a comma list of author,\n"
+     "subtitle, title, saver (with the line ends),\n"
+     "number, stamp"},
+    {"--text-encoding", nullptr, "utf-8|shift-jis", take_text_encoding,
+     "how the texts given are encoded, in any locale\n"
+     "(shift-jis: their bytes are stored as they are)"},
+    {"--stamp", nullptr, "RULE", take_stamp,
+     "the header's time stamp: keep (the default), noon\n"
+     "(the same date at 12:00:00), file-date (the file's\n"
+     "date and time), or a date YYYY-MM-DD[THH:MM[:SS]]\n"
+     "in UTC+9 from 1980-01-01 to 2106-02-07T15:28:15\n"
+     "(a date alone is taken at 12:00:00)"},
+    {"--file-date", nullptr, "stamp|keep", take_file_date,
+     "the file's date afterwards: the header's stamp\n"
+     "(the default) or the date it had"},
+    {"--from", nullptr, "TABLE", take_from,
+     "the files and their fields from a table as tvsl-info\n"
+     "--json or --csv writes it (- for standard input);\n"
+     "the options given apply where a record is silent"},
+    {"--undo-log", nullptr, "FILE", take_undo_log,
+     "record every file before it is written, in the new\n"
+     "file FILE, for --undo"},
+    {"--undo", nullptr, "FILE", take_undo,
+     "take back the run that wrote the log FILE, last\n"
+     "file first (with --dry-run, --json, --sync, --wait)"},
+    {"--sync", nullptr, nullptr, take_sync,
+     "every header and date on the disk before the next\n"
+     "file"},
+    {"--wait", nullptr, "SECONDS|forever", take_wait,
+     "how long to wait for a file that another program\n"
+     "holds locked, 10 by default, 0 not at all; a file\n"
+     "still locked then fails as busy"},
+    {"--dry-run", nullptr, nullptr, take_dry_run, "say what would change and write nothing"},
+    {"--json", nullptr, nullptr, take_common<common_option::json>, "one JSON array in UTF-8, a record per file"},
+    {"--recursive", "-r", nullptr, take_common<common_option::recursive>,
+     "walk directories, taking the files named *.P2 in\n"
+     "any case"},
+    {"--help", nullptr, nullptr, take_common<common_option::help>, "show this text"},
+    {"--version", nullptr, nullptr, take_common<common_option::version>, "show the version"},
+    {"--", nullptr, nullptr, nullptr,
+     "the names after it are files, even when they\n"
+     "start with -"},
+};
+
+constexpr std::size_t option_count = std::size(set_option_table);
+
+// The names the command line's walk looks up, short names first, each
+// with the index of its option in set_option_table as its id.
+constexpr std::size_t name_count() {
+    std::size_t count = 0;
+    for (const set_option& option : set_option_table) {
+        if (option.take != nullptr) count += option.short_name != nullptr ? 2 : 1;
+    }
+    return count;
+}
+
+constexpr std::array<option_entry, name_count()> option_names() {
+    std::array<option_entry, name_count()> names{};
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < option_count; ++i) {
+        const set_option& option = set_option_table[i];
+        if (option.take == nullptr) continue;
+        const bool takes_value = option.value_name != nullptr;
+        if (option.short_name != nullptr) names[next++] = {option.short_name, static_cast<int>(i), takes_value};
+        names[next++] = {option.name, static_cast<int>(i), takes_value};
+    }
+    return names;
+}
+
+constexpr std::array<option_entry, name_count()> option_table = option_names();
+
+// The column where the help lines begin, after the option's names.
+constexpr std::size_t help_column = 26;
+
+void append_option_help(const set_option& option, std::string& text) {
+    std::string names = "  ";
+    if (option.short_name != nullptr) names.append(option.short_name).append(", ");
+    names.append(option.name);
+    if (option.value_name != nullptr) names.append(" ").append(option.value_name);
+    text += names;
+    // Names too long for their column put the help on the lines below.
+    if (names.size() + 2 <= help_column) {
+        text.append(help_column - names.size(), ' ');
+    } else {
+        text.append("\n").append(help_column, ' ');
+    }
+    for (const char* at = option.help; *at != '\0'; ++at) {
+        text += *at;
+        if (*at == '\n') text.append(help_column, ' ');
+    }
+    text += '\n';
+}
+
+std::string usage_text() {
+    std::string text =
+        "Usage: tvsl-set [OPTION]... FILE...\n"
+        "  or:  tvsl-set [OPTION]... --from TABLE\n"
+        "Edits the headers of Pic2 files in place, all files in one run: the fields\n"
+        "given, the time stamp, then the file's date. Reads and writes the first\n"
+        "120 bytes of each file and nothing else.\n"
+        "\n";
+    for (const set_option& option : set_option_table) append_option_help(option, text);
+    text +=
+        "\n"
+        "Options may come before or after the names. Names are used as given. In a\n"
+        "text, {name}, {stem} and {dir} stand for the file's name, that name without\n"
+        "its last extension, and the name of the folder holding it; {{ and }} are\n"
+        "braces. Texts in the locale's encoding are stored as Shift-JIS, cut at the\n"
+        "end of a whole character (with a warning); in the C locale a text past\n"
+        "ASCII needs --text-encoding.\n"
+        "Exit status: 0 when every file was edited (or would be), 2 when any file\n"
+        "failed or was left alone by --undo, 1 for a usage error, which touches no\n"
+        "file.\n";
+    return text;
 }
 
 // True when the run would change something in a file: a field, the stamp,
@@ -321,21 +389,20 @@ set_options usage_error(set_options o, std::string problem) {
 bool take_option(int argc, char** argv, int& k, set_options& o) {
     const std::string_view arg = argv[k];
     const option_entry* entry = find_option(option_table, arg);
-    if (entry == nullptr) {
+    // A common option tvsl-set does not list is none of its options.
+    if (entry == nullptr || static_cast<std::size_t>(entry->id) >= option_count) {
         o = usage_error(o, "tvsl-set: unknown option " + shown(arg) + " (tvsl-set --help lists them)");
         return false;
     }
+    const set_option& option = set_option_table[entry->id];
     const std::size_t equals = arg.find('=');
+    std::string_view value;
     if (!entry->takes_value) {
         if (equals != std::string_view::npos) {
             o = usage_error(o, std::string("tvsl-set: ") + entry->name + " takes no value");
             return false;
         }
-        take_flag(*entry, o);
-        return true;
-    }
-    std::string_view value;
-    if (equals != std::string_view::npos) {
+    } else if (equals != std::string_view::npos) {
         value = arg.substr(equals + 1);
     } else if (k + 1 < argc) {
         value = argv[++k];
@@ -343,7 +410,7 @@ bool take_option(int argc, char** argv, int& k, set_options& o) {
         o = usage_error(o, std::string("tvsl-set: ") + entry->name + " needs a value");
         return false;
     }
-    if (!take_value(*entry, value, o)) {
+    if (!option.take(value, o)) {
         o = usage_error(o, o.problem);
         return false;
     }
@@ -351,6 +418,11 @@ bool take_option(int argc, char** argv, int& k, set_options& o) {
 }
 
 }  // namespace
+
+const char* set_usage() {
+    static const std::string text = usage_text();
+    return text.c_str();
+}
 
 const char* next_set_file_name(int argc, char** argv, set_name_walk& walk) {
     return next_name(argc, argv, walk, option_table);

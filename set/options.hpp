@@ -80,4 +80,5 @@ using set_name_walk = name_walk;
 // The next file name, or null after the last.
 const char* next_set_file_name(int argc, char** argv, set_name_walk& walk);
 
-extern const char set_usage[];
+// The text of --help, made once from the table of options.
+const char* set_usage();

@@ -206,4 +206,70 @@ TEST(set_options, the_wait_for_a_lock_is_whole_seconds_or_forever_and_10_by_defa
     }
 }
 
+// The text of --help, made from the table of options, to the byte: the
+// names' column, the lines that follow a name too long for it, and the
+// lines of one option's help under each other.
+TEST(set_options, the_help_text_is_these_bytes) {
+    const std::string expected =
+        "Usage: tvsl-set [OPTION]... FILE...\n"
+        "  or:  tvsl-set [OPTION]... --from TABLE\n"
+        "Edits the headers of Pic2 files in place, all files in one run: the fields\n"
+        "given, the time stamp, then the file's date. Reads and writes the first\n"
+        "120 bytes of each file and nothing else.\n"
+        "\n"
+        "  --aspect 13:9|4:3|1:1   the aspect ratio\n"
+        "  --author TEXT           the author (18 bytes of Shift-JIS)\n"
+        "  --author-from-env       the author from PIC_USER, or USER when it is unset\n"
+        "  --title TEXT            the title (30 bytes)\n"
+        "  --subtitle TEXT         the subtitle (8 bytes)\n"
+        "  --number N              the work number, 0 to 65535\n"
+        "  --copy-from FILE        author, subtitle, title, saver and the line ends,\n"
+        "                          work number and time stamp from the Pic2 file\n"
+        "                          FILE; the fields given explicitly win over the copy\n"
+        "  --copy-fields LIST      only these of the copy: a comma list of author,\n"
+        "                          subtitle, title, saver (with the line ends),\n"
+        "                          number, stamp\n"
+        "  --text-encoding utf-8|shift-jis\n"
+        "                          how the texts given are encoded, in any locale\n"
+        "                          (shift-jis: their bytes are stored as they are)\n"
+        "  --stamp RULE            the header's time stamp: keep (the default), noon\n"
+        "                          (the same date at 12:00:00), file-date (the file's\n"
+        "                          date and time), or a date YYYY-MM-DD[THH:MM[:SS]]\n"
+        "                          in UTC+9 from 1980-01-01 to 2106-02-07T15:28:15\n"
+        "                          (a date alone is taken at 12:00:00)\n"
+        "  --file-date stamp|keep  the file's date afterwards: the header's stamp\n"
+        "                          (the default) or the date it had\n"
+        "  --from TABLE            the files and their fields from a table as tvsl-info\n"
+        "                          --json or --csv writes it (- for standard input);\n"
+        "                          the options given apply where a record is silent\n"
+        "  --undo-log FILE         record every file before it is written, in the new\n"
+        "                          file FILE, for --undo\n"
+        "  --undo FILE             take back the run that wrote the log FILE, last\n"
+        "                          file first (with --dry-run, --json, --sync, --wait)\n"
+        "  --sync                  every header and date on the disk before the next\n"
+        "                          file\n"
+        "  --wait SECONDS|forever  how long to wait for a file that another program\n"
+        "                          holds locked, 10 by default, 0 not at all; a file\n"
+        "                          still locked then fails as busy\n"
+        "  --dry-run               say what would change and write nothing\n"
+        "  --json                  one JSON array in UTF-8, a record per file\n"
+        "  -r, --recursive         walk directories, taking the files named *.P2 in\n"
+        "                          any case\n"
+        "  --help                  show this text\n"
+        "  --version               show the version\n"
+        "  --                      the names after it are files, even when they\n"
+        "                          start with -\n"
+        "\n"
+        "Options may come before or after the names. Names are used as given. In a\n"
+        "text, {name}, {stem} and {dir} stand for the file's name, that name without\n"
+        "its last extension, and the name of the folder holding it; {{ and }} are\n"
+        "braces. Texts in the locale's encoding are stored as Shift-JIS, cut at the\n"
+        "end of a whole character (with a warning); in the C locale a text past\n"
+        "ASCII needs --text-encoding.\n"
+        "Exit status: 0 when every file was edited (or would be), 2 when any file\n"
+        "failed or was left alone by --undo, 1 for a usage error, which touches no\n"
+        "file.\n";
+    EXPECT_EQ(std::string(set_usage()), expected);
+}
+
 }  // namespace

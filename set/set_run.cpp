@@ -21,7 +21,7 @@
 int tvsl_set_main(int argc, char** argv) {
     host_start();
     const set_options options = parse_set_options(argc, argv);
-    if (const auto status = status_before_files("tvsl-set", options, set_usage)) return *status;
+    if (const auto status = status_before_files("tvsl-set", options, set_usage())) return *status;
     if (options.action == set_action::undo) return undo_run(options);
     static edit_plan plan;
     std::string problem;

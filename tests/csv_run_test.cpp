@@ -47,24 +47,7 @@ protected:
         // One second off its stamp.
         put("NOCOMM.P2", sample_file("NOCOMM.P2"), 1009149343);
     }
-
-    void put(const std::string& name, const bytes& content, std::int64_t date) const {
-        write(name, content);
-        set_mtime(name, date);
-    }
-
-
-    run_result info(std::vector<std::string> args, std::vector<std::string> env = {}) const {
-        run_options options;
-        options.program = TVSL_INFO_BINARY;
-        options.args = std::move(args);
-        options.env = std::move(env);
-        return run(options);
-    }
 };
-
-// A field's bytes padded with blanks to its width.
-bytes field(const bytes& content, std::size_t width) { return (content + bytes(width, ' ')).substr(0, width); }
 
 TEST_F(csv_test, the_table_of_real_and_hostile_files_is_exactly_these_bytes_in_any_locale) {
     put("say \"hi\", now.P2", sample_file("NOCOMM.P2"), 1009149343);
@@ -73,9 +56,9 @@ TEST_F(csv_test, the_table_of_real_and_hostile_files_is_exactly_these_bytes_in_a
     // that no Shift-JIS character starts (0x80) and one that is none
     // (0xFF) in the title, and ESC in the name.
     bytes bad = sample_file("REAL24.P2");
-    bad.replace(4, 18, field("line\r\nbreak", 18));
-    bad.replace(22, 8, field("x,\"y\"", 8));
-    bad.replace(32, 30, field("A\x1b[2J\x80\xff\x83\x65", 30));
+    bad.replace(4, 18, padded("line\r\nbreak", 18));
+    bad.replace(22, 8, padded("x,\"y\"", 8));
+    bad.replace(32, 30, padded("A\x1b[2J\x80\xff\x83\x65", 30));
     put("bad\x1b[2J.P2", bad, 825856200);
     put("short.P2", sample_file("REAL24.P2").substr(0, 50), 825856200);
 

@@ -14,38 +14,9 @@ namespace {
 
 const std::string utf8_locale = "LC_ALL=C.UTF-8";
 
-bytes padded(const bytes& text, std::size_t width) { return (text + std::string(width, ' ')).substr(0, width); }
-
 class fields_test : public tool_dir {
 protected:
-    run_result set(std::vector<std::string> args, std::vector<std::string> env = {}, std::string subdir = "") const {
-        run_options options;
-        options.program = TVSL_SET_BINARY;
-        options.args = std::move(args);
-        options.env = std::move(env);
-        options.subdir = std::move(subdir);
-        return run(options);
-    }
-
-    void put(const std::string& name, const bytes& content) const {
-        std::filesystem::create_directories(std::filesystem::path(path(name)).parent_path());
-        write(name, content);
-        set_mtime(name, 1000000000);
-    }
-
-    // Every key of every record, one "key=value" a line, the value as
-    // python3's json module reads it and writes it back.
-    std::string parsed_json(const bytes& json) const {
-        write("out.json", json);
-        const std::string command =
-            "python3 -c 'import json, sys\n"
-            "for o in json.load(open(sys.argv[1], encoding=\"utf-8\")):\n"
-            "    for k, v in o.items(): print(k + \"=\" + json.dumps(v, ensure_ascii=False))\n"
-            "' " +
-            path("out.json") + " > " + path("parsed.txt") + " 2>&1";
-        const int status = std::system(command.c_str());
-        return (status == 0 ? "" : "python3 refused the JSON:\n") + read("parsed.txt");
-    }
+    void put(const std::string& name, const bytes& content) const { tool_dir::put(name, content, 1000000000); }
 };
 
 // A file's header with these texts, each already Shift-JIS, padded or as
@@ -101,7 +72,7 @@ TEST_F(fields_test, texts_from_names_given_from_the_current_folder) {
     };
     for (const given_case& c : cases) {
         put(c.file, file);
-        const run_result r = set({"--title", "[{dir}] {{{stem}}}", c.name}, {utf8_locale}, "作品集/山田太郎");
+        const run_result r = set({.args = {"--title", "[{dir}] {{{stem}}}", c.name}, .env = {utf8_locale}, .subdir = "作品集/山田太郎"});
         EXPECT_EQ(r.err, c.cut.empty() ? "" : "tvsl-set: " + c.name + ": " + c.cut + "\n") << c.name;
         EXPECT_EQ(r.status, 0) << c.name;
         EXPECT_EQ(read(c.file), with_field(file, 32, padded(c.title, 30))) << c.name;

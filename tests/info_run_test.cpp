@@ -69,28 +69,6 @@ protected:
         set_mtime("RAW15.P2", 825856200);
         set_mtime("NOCOMM.P2", 1009149343);
     }
-
-
-    run_result info(std::vector<std::string> args, std::vector<std::string> env = {}) const {
-        run_options options;
-        options.program = TVSL_INFO_BINARY;
-        options.args = std::move(args);
-        options.env = std::move(env);
-        return run(options);
-    }
-
-    // Every key of every object, one "key=value" a line, the value as
-    // python3's json module reads it and writes it back.
-    std::string parsed_json(const bytes& json) const {
-        write("out.json", json);
-        const std::string command =
-            "python3 -c 'import json, sys\n"
-            "for o in json.load(open(sys.argv[1], encoding=\"utf-8\")):\n"
-            "    for k, v in o.items(): print(k + \"=\" + json.dumps(v, ensure_ascii=False))\n"
-            "' " + path("out.json") + " > " + path("parsed.txt") + " 2>&1";
-        const int status = std::system(command.c_str());
-        return (status == 0 ? "" : "python3 refused the JSON:\n") + read("parsed.txt");
-    }
 };
 
 std::string key_lines(const std::vector<std::string>& keys) {

@@ -24,18 +24,6 @@
 namespace tvsl_test {
 namespace {
 
-// A file's bytes and its modification time to the nanosecond.
-struct file_image {
-    bytes content;
-    std::int64_t seconds = 0;
-    long nanoseconds = 0;
-    bool operator==(const file_image&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const file_image& f) {
-    return os << f.content.size() << " bytes, dated " << f.seconds << "." << f.nanoseconds;
-}
-
 // The date tvsl gives a file for a stamp of 1980 or later: the stamp, its
 // seconds rounded down to even as DOS keeps them.
 std::int64_t date_of(std::uint32_t stamp) { return stamp - stamp % 2; }
@@ -47,8 +35,6 @@ std::string hex_blanks(std::size_t count) {
     return hex;
 }
 
-bytes padded(const bytes& text, std::size_t width) { return (text + std::string(width, ' ')).substr(0, width); }
-
 bytes with_title(bytes f, const bytes& title) { return with_field(f, 32, padded(title, 30)); }
 bytes with_subtitle(bytes f, const bytes& subtitle) { return with_field(f, 22, padded(subtitle, 8)); }
 bytes with_author(bytes f, const bytes& author) { return with_field(f, 4, padded(author, 18)); }
@@ -56,27 +42,6 @@ bytes with_aspect(bytes f, std::uint16_t x, std::uint16_t y) { return with_u16(w
 
 class set_test : public tool_dir {
 protected:
-    run_result set(std::vector<std::string> args, std::vector<std::string> env = {}) const {
-        run_options options;
-        options.program = TVSL_SET_BINARY;
-        options.args = std::move(args);
-        options.env = std::move(env);
-        return run(options);
-    }
-
-    file_image image(const std::string& name) const {
-        struct stat st {};
-        if (stat(path(name).c_str(), &st) != 0) return {};
-        return {read(name), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-    }
-
-    void put(const std::string& name, const bytes& content, std::int64_t seconds, long nanoseconds = 0) const {
-        write(name, content);
-        struct timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds},
-                                    {static_cast<time_t>(seconds), nanoseconds}};
-        utimensat(AT_FDCWD, path(name).c_str(), times, 0);
-    }
-
     // Many small files, named so that their JSON records take well over
     // what a pipe holds: a run that prints them all cannot end before its
     // reader has read most of them.
@@ -89,19 +54,6 @@ protected:
             names.emplace_back(name);
         }
         return names;
-    }
-
-    // Every key of every record, one "key=value" a line, the value as
-    // python3's json module reads it and writes it back.
-    std::string parsed_json(const bytes& json) const {
-        write("out.json", json);
-        const std::string command =
-            "python3 -c 'import json, sys\n"
-            "for o in json.load(open(sys.argv[1], encoding=\"utf-8\")):\n"
-            "    for k, v in o.items(): print(k + \"=\" + json.dumps(v, ensure_ascii=False))\n"
-            "' " + path("out.json") + " > " + path("parsed.txt") + " 2>&1";
-        const int status = std::system(command.c_str());
-        return (status == 0 ? "" : "python3 refused the JSON:\n") + read("parsed.txt");
     }
 };
 

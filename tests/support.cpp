@@ -91,9 +91,35 @@ std::int64_t tool_dir::mtime(const std::string& name) const {
     return st.st_mtim.tv_sec;
 }
 
-void tool_dir::set_mtime(const std::string& name, std::int64_t seconds) const {
-    struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+void tool_dir::set_mtime(const std::string& name, std::int64_t seconds, long nanoseconds) const {
+    struct timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds}, {static_cast<time_t>(seconds), nanoseconds}};
     utimensat(AT_FDCWD, path(name).c_str(), times, 0);
+}
+
+void tool_dir::put(const std::string& name, const bytes& content, std::int64_t seconds, long nanoseconds) const {
+    write(name, content);
+    set_mtime(name, seconds, nanoseconds);
+}
+
+std::ostream& operator<<(std::ostream& os, const file_image& f) {
+    return os << f.content.size() << " bytes, dated " << f.seconds << "." << f.nanoseconds;
+}
+
+file_image tool_dir::image(const std::string& name) const {
+    struct stat st {};
+    if (stat(path(name).c_str(), &st) != 0) return {};
+    return {read(name), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+std::string tool_dir::parsed_json(const bytes& json) const {
+    write("out.json", json);
+    const std::string command =
+        "python3 -c 'import json, sys\n"
+        "for o in json.load(open(sys.argv[1], encoding=\"utf-8\")):\n"
+        "    for k, v in o.items(): print(k + \"=\" + json.dumps(v, ensure_ascii=False))\n"
+        "' " + path("out.json") + " > " + path("parsed.txt") + " 2>&1";
+    const int status = std::system(command.c_str());
+    return (status == 0 ? "" : "python3 refused the JSON:\n") + read("parsed.txt");
 }
 
 void tool_dir::make_socket(const std::string& name) const {
@@ -117,6 +143,24 @@ run_result tool_dir::run(std::vector<std::string> args) const {
 run_result tool_dir::run(run_options options) const {
     started_run started = start(options);
     return finish(started, options.input);
+}
+
+run_result tool_dir::set(run_options options) const {
+    options.program = TVSL_SET_BINARY;
+    return run(std::move(options));
+}
+
+run_result tool_dir::set(std::vector<std::string> args, std::vector<std::string> env) const {
+    return set(run_options{.args = std::move(args), .env = std::move(env)});
+}
+
+run_result tool_dir::info(run_options options) const {
+    options.program = TVSL_INFO_BINARY;
+    return run(std::move(options));
+}
+
+run_result tool_dir::info(std::vector<std::string> args, std::vector<std::string> env) const {
+    return info(run_options{.args = std::move(args), .env = std::move(env)});
 }
 
 started_run tool_dir::start(const run_options& options) const {
@@ -309,6 +353,8 @@ bytes with_u16(bytes file, std::size_t offset, std::uint16_t value) {
     put_u16(file, offset, value);
     return file;
 }
+
+bytes padded(const bytes& text, std::size_t width) { return (text + std::string(width, ' ')).substr(0, width); }
 
 bytes with_field(bytes file, std::size_t offset, const bytes& content) {
     file.replace(offset, content.size(), content);

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,14 @@ using bytes = std::string;
 bytes cp932(const std::string& utf8);
 bytes utf8_from_cp932(const bytes& sjis);
 
+// Every member has an initializer, so that a run names only what it sets
+// ({.args = {...}, .input = "..."}).
 struct run_options {
-    std::vector<std::string> args;
+    std::vector<std::string> args{};
     // NAME=value pairs on top of LC_ALL=C, TZ=UTC, PIC_USER=tester, USER=tester;
     // "NAME" alone removes the variable.
-    std::vector<std::string> env;
-    std::string input;           // standard input; empty input is an empty pipe
+    std::vector<std::string> env{};
+    std::string input{};         // standard input; empty input is an empty pipe
     bool input_closed = false;   // standard input not open at all
     bool error_closed = false;   // standard error not open at all
     int input_fd = -1;           // standard input: this open file, shared by several runs
@@ -33,9 +36,9 @@ struct run_options {
     rlim_t address_space_limit = RLIM_INFINITY;  // RLIMIT_AS of the run
     rlim_t stack_limit = RLIM_INFINITY;          // RLIMIT_STACK of the run
     bool unprivileged = false;   // run as nobody when the tests run as root
-    std::string subdir;          // working directory below the temporary one
-    std::string program;         // the built program to run; empty for tvsl
-    std::string output_file;     // standard output to this file (/dev/full) instead of the pipe
+    std::string subdir{};        // working directory below the temporary one
+    std::string program{};       // the built program to run; empty for tvsl
+    std::string output_file{};   // standard output to this file (/dev/full) instead of the pipe
     bool output_closed = false;  // standard output not open at all
     bool output_reader_gone = false;  // standard output a pipe that nobody reads any more
 };
@@ -59,6 +62,15 @@ struct started_run {
     bytes printed;
 };
 
+// A file's bytes and its modification time to the nanosecond.
+struct file_image {
+    bytes content;
+    std::int64_t seconds = 0;
+    long nanoseconds = 0;
+    bool operator==(const file_image&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const file_image& f);
+
 class tool_dir : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -70,6 +82,11 @@ protected:
     bool exists(const std::string& name) const;
     run_result run(run_options options) const;
     run_result run(std::vector<std::string> args) const;
+    // The same runs of tvsl-set and of tvsl-info.
+    run_result set(run_options options) const;
+    run_result set(std::vector<std::string> args, std::vector<std::string> env = {}) const;
+    run_result info(run_options options) const;
+    run_result info(std::vector<std::string> args, std::vector<std::string> env = {}) const;
     // The same run, started and left running (its input not yet written).
     started_run start(const run_options& options) const;
     // Reads what the run prints until `text` has appeared; false when it
@@ -80,7 +97,15 @@ protected:
     run_result finish(started_run& run, const std::string& input, int seconds = 60) const;
     // Modification time, seconds since the epoch.
     std::int64_t mtime(const std::string& name) const;
-    void set_mtime(const std::string& name, std::int64_t seconds) const;
+    void set_mtime(const std::string& name, std::int64_t seconds, long nanoseconds = 0) const;
+    // Writes the file and dates it.
+    void put(const std::string& name, const bytes& content, std::int64_t seconds, long nanoseconds = 0) const;
+    // Its bytes and date; empty when it is not there.
+    file_image image(const std::string& name) const;
+    // Every key of every object of a JSON array, one "key=value" a line,
+    // the value as python3's json module reads it and writes it back; a
+    // first line says so when python3 refuses the JSON.
+    std::string parsed_json(const bytes& json) const;
     // A Unix domain socket bound at this name, left behind in the directory.
     void make_socket(const std::string& name) const;
 
@@ -109,6 +134,10 @@ bytes with_field(bytes file, std::size_t offset, const bytes& content);
 std::int64_t jst(int year, int month, int day, int hour, int minute, int second);
 // The stamp with its time of day set to 12:00:00 UTC+9.
 std::uint32_t noon_of(std::uint32_t stamp);
+
+// The text, then blanks up to `width`, cut to `width`: a header's text
+// field as it is stored.
+bytes padded(const bytes& text, std::size_t width);
 
 // A file of tests/data, written by a real Pic2 encoder.
 bytes sample_file(const std::string& name);

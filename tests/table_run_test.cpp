@@ -16,45 +16,17 @@
 namespace tvsl_test {
 namespace {
 
-struct file_state {
-    bytes content;
-    std::int64_t seconds = 0;
-    long nanoseconds = 0;
-    bool operator==(const file_state&) const = default;
-};
-
 class table_test : public tool_dir {
 protected:
-    run_result program(const char* binary, std::vector<std::string> args, std::string input = "") const {
-        run_options options;
-        options.program = binary;
-        options.args = std::move(args);
-        options.input = std::move(input);
-        return run(options);
-    }
-    run_result set(std::vector<std::string> args, std::string input = "") const {
-        return program(TVSL_SET_BINARY, std::move(args), std::move(input));
-    }
-    run_result info(std::vector<std::string> args) const { return program(TVSL_INFO_BINARY, std::move(args)); }
-
+    // Dated, and remembered for states().
     void put(const std::string& name, const bytes& content, std::int64_t seconds, long nanoseconds) {
-        std::filesystem::create_directories(std::filesystem::path(path(name)).parent_path());
-        write(name, content);
-        const struct timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds},
-                                          {static_cast<time_t>(seconds), nanoseconds}};
-        utimensat(AT_FDCWD, path(name).c_str(), times, 0);
+        tool_dir::put(name, content, seconds, nanoseconds);
         names.push_back(name);
     }
 
-    file_state state(const std::string& name) const {
-        struct stat st {};
-        stat(path(name).c_str(), &st);
-        return {read(name), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-    }
-
-    std::vector<file_state> states() const {
-        std::vector<file_state> all;
-        for (const std::string& name : names) all.push_back(state(name));
+    std::vector<file_image> states() const {
+        std::vector<file_image> all;
+        for (const std::string& name : names) all.push_back(image(name));
         return all;
     }
 
@@ -94,7 +66,7 @@ protected:
 
 TEST_F(table_test, a_collections_own_table_goes_back_in_unchanged_byte_for_byte_and_date_for_date) {
     make_collection();
-    const std::vector<file_state> before = states();
+    const std::vector<file_image> before = states();
     for (const char* format : {"--json", "--csv"}) {
         write("t", table_of(format));
         for (const std::vector<std::string>& options :
@@ -108,7 +80,7 @@ TEST_F(table_test, a_collections_own_table_goes_back_in_unchanged_byte_for_byte_
             EXPECT_EQ(states(), before) << format;
         }
         // The same through standard input.
-        const run_result piped = set({"--from", "-"}, read("t"));
+        const run_result piped = set({.args = {"--from", "-"}, .input = read("t")});
         EXPECT_EQ(piped.out, "tvsl-set: 0 files edited, 8 unchanged\n") << format;
         EXPECT_EQ(states(), before) << format;
     }
@@ -136,7 +108,7 @@ TEST_F(table_test, one_title_changed_in_a_spreadsheet_changes_that_field_of_that
         "' " +
         path("t.csv") + " " + path("edited.csv");
     ASSERT_EQ(std::system(command.c_str()), 0);
-    std::vector<file_state> expected = states();
+    std::vector<file_image> expected = states();
     const std::size_t japanese = 3;
     ASSERT_EQ(names[japanese], "作品/夕焼け.P2");
     expected[japanese].content = with_field(expected[japanese].content, 32,
@@ -181,8 +153,8 @@ TEST_F(table_test, each_field_a_record_sets_is_written_and_the_options_fill_in_t
     a.aspect_x = 4;
     a.aspect_y = 3;
     EXPECT_EQ(read("A.P2"), make_pic2(a)) << "bytes checked against iconv";
-    EXPECT_EQ(state("A.P2").seconds, jst(2002, 3, 4, 5, 6, 7));
-    EXPECT_EQ(state("A.P2").nanoseconds, 0);
+    EXPECT_EQ(image("A.P2").seconds, jst(2002, 3, 4, 5, 6, 7));
+    EXPECT_EQ(image("A.P2").nanoseconds, 0);
 
     header_fields b;
     b.subtitle = cp932("第一") + "    ";
@@ -190,7 +162,7 @@ TEST_F(table_test, each_field_a_record_sets_is_written_and_the_options_fill_in_t
     b.stamp = 1000000000;
     EXPECT_EQ(read("B.P2"), make_pic2(b));
     // No date in the record: the header's stamp gives it, as without a table.
-    EXPECT_EQ(state("B.P2").seconds, 1000000000);
+    EXPECT_EQ(image("B.P2").seconds, 1000000000);
 }
 
 TEST_F(table_test, an_edited_text_wins_over_the_bytes_beside_it) {
@@ -209,13 +181,13 @@ TEST_F(table_test, an_edited_text_wins_over_the_bytes_beside_it) {
     a.title = "a new title";
     EXPECT_EQ(read("A.P2"), make_pic2(a));
     // The record's own second: the date stays to the nanosecond.
-    EXPECT_EQ(state("A.P2").nanoseconds, 5);
+    EXPECT_EQ(image("A.P2").nanoseconds, 5);
 }
 
 TEST_F(table_test, a_table_with_a_bad_value_anywhere_touches_nothing) {
     put("A.P2", make_pic2({}), 1000000000, 5);
     put("B.P2", make_pic2({}), 1000000000, 5);
-    const std::vector<file_state> before = states();
+    const std::vector<file_image> before = states();
     struct bad_table {
         bytes table;
         std::string error;

@@ -16,8 +16,6 @@ using typed_input_test = terminal_test;
 
 std::string field(const bytes& file, std::size_t offset, std::size_t width) { return file.substr(offset, width); }
 
-std::string padded(const std::string& text, std::size_t width) { return (text + std::string(width, ' ')).substr(0, width); }
-
 TEST_F(typed_input_test, what_the_run_does_not_use_never_reaches_the_shell) {
     struct typed_case {
         const char* name;

@@ -22,18 +22,6 @@
 namespace tvsl_test {
 namespace {
 
-struct file_image {
-    bytes content;
-    std::int64_t seconds = 0;
-    long nanoseconds = 0;
-    bool operator==(const file_image&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const file_image& f) {
-    return os << f.content.size() << " bytes, dated " << f.seconds << "." << f.nanoseconds;
-}
-
-bytes padded(const bytes& text, std::size_t width) { return (text + std::string(width, ' ')).substr(0, width); }
 bytes with_title(bytes f, const bytes& title) { return with_field(f, 32, padded(title, 30)); }
 
 class undo_test : public tool_dir {
@@ -44,21 +32,6 @@ protected:
         options.args = std::move(args);
         return options;
     }
-    run_result set(std::vector<std::string> args) const { return run(set_options(std::move(args))); }
-
-    file_image image(const std::string& name) const {
-        struct stat st {};
-        if (stat(path(name).c_str(), &st) != 0) return {};
-        return {read(name), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-    }
-
-    void put(const std::string& name, const bytes& content, std::int64_t seconds, long nanoseconds = 0) const {
-        write(name, content);
-        struct timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds},
-                                    {static_cast<time_t>(seconds), nanoseconds}};
-        utimensat(AT_FDCWD, path(name).c_str(), times, 0);
-    }
-
     std::map<std::string, file_image> images(const std::vector<std::string>& names) const {
         std::map<std::string, file_image> all;
         for (const std::string& name : names) all[name] = image(name);

@@ -94,7 +94,9 @@ TEST(parse_jst_time, takes_utc_plus_9_alone_and_whole_dates_only) {
     for (const time_case& c : cases) {
         std::int64_t seconds = 0;
         EXPECT_EQ(parse_jst_time(c.text, seconds), c.result) << c.text;
-        if (c.result == date_parse::ok) EXPECT_EQ(seconds, c.seconds) << c.text;
+        if (c.result == date_parse::ok) {
+            EXPECT_EQ(seconds, c.seconds) << c.text;
+        }
     }
 }
 
