@@ -165,6 +165,10 @@ long host_write_at_start(int fd, const void* buffer, std::size_t size);
 // Sets the modification time exactly (as far as the host keeps it); the
 // access time stays.
 bool host_set_file_time(int fd, const file_time& modified);
+// The modification time as the file holds it, through the descriptor: after
+// host_set_file_time, the date the file system kept, which is another one
+// when the date asked for lies outside what it can hold.
+bool host_get_file_time(int fd, file_time& modified);
 
 // ---- Directories: *_files.cpp -----------------------------------------------
 // A walk holds one directory open for each level it is down, and finds

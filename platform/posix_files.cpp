@@ -335,6 +335,13 @@ bool host_set_file_time(int fd, const file_time& modified) {
     return futimens(fd, times) == 0;
 }
 
+bool host_get_file_time(int fd, file_time& modified) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    modified = file_time{st.st_mtim.tv_sec, static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
+    return true;
+}
+
 namespace {
 
 bool is_dot_or_dot_dot(const char* name) {

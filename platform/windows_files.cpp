@@ -550,6 +550,13 @@ bool host_set_file_time(int fd, const file_time& modified) {
     return SetFileTime(handle_of(fd), nullptr, nullptr, &written) != 0;
 }
 
+bool host_get_file_time(int fd, file_time& modified) {
+    FILETIME written{};
+    if (!GetFileTime(handle_of(fd), nullptr, nullptr, &written)) return false;
+    modified = file_time_of(written);
+    return true;
+}
+
 namespace {
 
 bool is_dot_or_dot_dot(const std::string& name) { return name == "." || name == ".."; }

@@ -52,6 +52,8 @@ fault_row wait_for_lock_of(const std::string& kind, const std::string& name) {
     return {"wait_lock_" + kind + " " + name, line("\n\033[31mFail : File lock."), 255, file_state::untouched};
 }
 
+const std::string read_back = "the header is written and the file's date set, but the date cannot be read back";
+
 const bytes changed = line("\n\033[31mFail : The file has changed.");
 
 // The calls from the reopening for update to the end of the run. A check
@@ -61,11 +63,15 @@ std::vector<fault_row> write_phases() {
         {"open_update PIC.P2", "\033[m" + line("\n\033[31mFail : File Open.\n"), 255, file_state::untouched},
         {"same_file PIC.P2 PIC.P2", changed, 255, file_state::untouched},
         {"read_at_start PIC.P2", changed, 255, file_state::untouched},
+        // The date the file had, for a put-back after a write that fails.
+        {"get_file_time PIC.P2", line("\n\033[31mFail : Writting."), 255, file_state::untouched},
         {"write PIC.P2", line("\n\033[31mFail : Writting."), 255, file_state::untouched},
         {"close PIC.P2", line("\n\033[31mFail : Writting."), 255, file_state::header_written},
         {"open_update PIC.P2", line("\n\033[31mFail : File open."), 255, file_state::header_written},
         {"same_file PIC.P2 PIC.P2", changed, 255, file_state::header_written},
         {"set_mtime PIC.P2", line("\n\033[31mFail : Time set.") + fine, 0, file_state::header_written},
+        // A date that cannot be read back is not known to be set.
+        {"get_mtime PIC.P2", line("\n\033[31mFail : Time set.") + fine, 0, file_state::all_done},
         {"close PIC.P2", line("\n\033[31mFail : File close!!"), 255, file_state::all_done},
         // The descriptor kept for the run, and its lock, go last.
         {"close PIC.P2", line("\n\033[31mFail : File close!!"), 255, file_state::all_done},
@@ -319,6 +325,7 @@ std::vector<set_row> edit_calls(const std::string& name) {
         {"write_at_start " + name, 2, why("the header could not be written"), file_state::untouched},
         {"set_file_time " + name, 2, why("the header is written, but the file's date could not be set"),
          file_state::header_written},
+        {"get_file_time " + name, 2, why(read_back), file_state::all_done},
         {"close " + name, 2, why("the file could not be closed after the write"), file_state::all_done},
     };
 }
@@ -540,6 +547,7 @@ std::vector<logged_row> written_file_calls(const std::string& name) {
         {"read_at_start " + name, 2, why("the file has changed")},
         {"write_at_start " + name, 2, why("the header could not be written")},
         {"set_file_time " + name, 2, why("the header is written, but the file's date could not be set")},
+        {"get_file_time " + name, 2, why(read_back)},
         {"close " + name, 2, why("the file could not be closed after the write")},
     };
 }
@@ -593,6 +601,7 @@ std::vector<logged_row> undo_rows() {
             {"read_at_start " + name, 2, why("the file has changed")},
             {"write_at_start " + name, 2, why("the header could not be written")},
             {"set_file_time " + name, 2, why("the header is written, but the file's date could not be set")},
+            {"get_file_time " + name, 2, why(read_back)},
             {"close " + name, 2, why("the file could not be closed after the write")},
         };
         rows.insert(rows.end(), file.begin(), file.end());

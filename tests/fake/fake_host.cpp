@@ -324,6 +324,13 @@ bool host_set_file_time(int fd, const file_time& modified) {
     return true;
 }
 
+bool host_get_file_time(int fd, file_time& modified) {
+    if (fake_host::call("get_file_time " + fake_host::name_of(fd))) return false;
+    const fake_host::file_entry& file = the_world.files.at(fake_host::name_of(fd));
+    modified = file_time{file.mtime, file.mtime_ns};
+    return true;
+}
+
 namespace fake_host {
 namespace {
 
