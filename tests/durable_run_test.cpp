@@ -95,5 +95,60 @@ TEST_F(durable_test, a_file_size_limit_leaves_bytes_and_date_as_they_were_whethe
     }
 }
 
+// What the run has written to standard error so far.
+bytes error_so_far(const started_run& run) {
+    bytes all;
+    char chunk[4096];
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(run.err, chunk, sizeof chunk, at);
+        if (got <= 0) return all;
+        all.append(chunk, static_cast<std::size_t>(got));
+        at += got;
+    }
+}
+
+// SIGTERM while --undo waits for a lock that the test holds on the file it
+// comes to second (the log's first): the file undone first has its header
+// and date back whole, the one waited for is left as the run left it, and
+// the JSON is closed, the counts said and the status the signal's.
+TEST_F(durable_test, a_signal_ends_an_undo_between_two_files_with_its_report_whole) {
+    const bytes file = make_pic2({});
+    put("A.P2", file, 1000000000, 111);
+    put("B.P2", file, 1000000002, 222);
+    run_options logged;
+    logged.program = TVSL_SET_BINARY;
+    logged.args = {"--undo-log", "undo.log", "--title", "Edited", "A.P2", "B.P2"};
+    ASSERT_EQ(run(logged).status, 0);
+    const file_image edited_a = image("A.P2");
+    ASSERT_NE(edited_a, (file_image{file, 1000000000, 111}));
+
+    const int holder = open(path("A.P2").c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    run_options undo;
+    undo.program = TVSL_SET_BINARY;
+    undo.args = {"--undo", "undo.log", "--json"};
+    started_run started = start(undo);
+    const bytes waiting = "tvsl-set: A.P2: another program is using the file; waiting until it is done\n";
+    bool waits = false;
+    for (int tries = 0; tries < 1000 && !waits; ++tries) {
+        waits = error_so_far(started).find(waiting) != std::string::npos;
+        if (!waits) usleep(10000);
+    }
+    EXPECT_TRUE(waits);
+    kill(started.pid, SIGTERM);
+    const run_result r = finish(started, "");
+    close(holder);
+    EXPECT_EQ(r.status, 128 + SIGTERM);
+    EXPECT_EQ(r.err, waiting +
+                         "tvsl-set: A.P2: busy: another program holds its lock\n"
+                         "tvsl-set: interrupted: 1 undone, 0 unchanged, 1 failed, the rest not reached\n");
+    EXPECT_TRUE(r.out.starts_with("[\n{\"file\": \"B.P2\", \"changed\": [")) << r.out;
+    EXPECT_TRUE(r.out.ends_with(",\n{\"file\": \"A.P2\", \"error\": \"busy: another program holds its lock\"}\n]\n"))
+        << r.out;
+    EXPECT_EQ(image("B.P2"), (file_image{file, 1000000002, 222}));
+    EXPECT_EQ(image("A.P2"), edited_a);
+}
+
 }  // namespace
 }  // namespace tvsl_test

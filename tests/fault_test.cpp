@@ -587,6 +587,8 @@ std::vector<logged_row> undo_rows() {
         {"read undo.log", 2, log + "cannot be read; nothing is undone\n"},
         {"read undo.log", 2, log + "cannot be read; nothing is undone\n"},
         {"change_directory /work", 2, log + "the run's working directory /work cannot be entered; nothing is undone\n"},
+        // Not a failure: an undo whose signals could not be caught goes on.
+        {"catch_signals", -1, ""},
     };
     // Last file first.
     for (const std::string name : {"B.P2", "A.P2"}) {
