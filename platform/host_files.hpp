@@ -66,6 +66,9 @@ int host_open_read_any_case(std::string& name);
 int host_open_read(const char* name);
 // True when the open that failed last found nothing by its name.
 bool host_last_open_missing();
+// True when the open that failed last failed for want of descriptors (the
+// process's or the system's): one may go once others are closed.
+bool host_out_of_descriptors();
 // The one entry of the directory of `name` whose last component is the
 // same ignoring ASCII case; false when none or several are.
 bool host_find_case_match(const std::string& name, std::string& found);

@@ -109,6 +109,8 @@ const char* host_failure_reason() { return errno == 0 ? "" : std::strerror(errno
 
 bool host_last_open_missing() { return errno == ENOENT; }
 
+bool host_out_of_descriptors() { return errno == EMFILE || errno == ENFILE; }
+
 bool host_find_case_match(const std::string& name, std::string& found) {
     const std::size_t slash = name.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);

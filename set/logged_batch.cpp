@@ -120,6 +120,18 @@ int start_undo_log(const std::string& name) {
 
 namespace {
 
+// The open of the next file, again after the group is written and its files
+// closed when the ones it holds left no descriptor for it: a run with a log
+// edits every file that the same run without one does. False when it could
+// not be opened; the reason is in `incoming`.
+bool open_with_room(const file_place& place, const char* name, open_file_edit& incoming, const report_style& style,
+                    bool sync, run_counts& counts) {
+    if (open_for_edit(place, name, incoming)) return true;
+    if (!host_out_of_descriptors() || !holds_open_files()) return false;
+    end_group(style, sync, counts);
+    return !the_log.failed && open_for_edit(place, name, incoming);
+}
+
 // A reason the host gave lasts only until the next failure: the group's
 // entry keeps its own copy until it is reported.
 void keep_reason(open_file_edit& edit, std::string& kept) {
@@ -141,7 +153,7 @@ void log_and_edit(const file_place& place, const char* name, const char* why, co
         incoming.name.assign(name);
         incoming.fd = -1;
         incoming.result = file_result{why, 0};
-    } else if (open_for_edit(place, name, incoming)) {
+    } else if (open_with_room(place, name, incoming, style, sync, counts)) {
         bool locked = false;
         if (!host_file_identity(incoming.fd, incoming.identity)) {
             incoming.result = file_result{"cannot be opened", 0};
@@ -163,6 +175,8 @@ void log_and_edit(const file_place& place, const char* name, const char* why, co
             if (tried == lock_result::failed) incoming.result = file_result{"cannot be locked", 0};
         }
         if (incoming.result.error == nullptr) plan_file_edit(incoming, place, *file_plan, style.dry_run, locked);
+    } else if (the_log.failed) {
+        return;  // never got to: the log failed as the group before it was written
     }
     std::swap(group[group_size], incoming);
     keep_reason(group[group_size], reasons[group_size]);

@@ -150,5 +150,38 @@ TEST_F(durable_test, a_signal_ends_an_undo_between_two_files_with_its_report_who
     EXPECT_EQ(image("A.P2"), edited_a);
 }
 
+// Under a small descriptor limit the group of records that a logged batch
+// holds open shrinks: it edits every file that the same batch without a
+// log edits, and its undo gives them all back.
+TEST_F(durable_test, a_logged_batch_with_few_descriptors_edits_what_an_unlogged_one_does) {
+    const bytes file = make_pic2({});
+    std::vector<std::string> names;
+    for (int k = 0; k < 40; ++k) {
+        names.push_back("F" + std::to_string(100 + k) + ".P2");
+        put(names.back(), file, 1000000000 + 2 * k, 5);
+    }
+    std::vector<std::string> args = {"--title", "Few"};
+    args.insert(args.end(), names.begin(), names.end());
+    const run_result unlogged = limited("--nofile=20", true, TVSL_SET_BINARY, args);
+    EXPECT_EQ(unlogged.out, "tvsl-set: 40 files edited\n");
+    EXPECT_EQ(unlogged.status, 0);
+    std::vector<file_image> edited;
+    for (const std::string& name : names) edited.push_back(image(name));
+    for (int k = 0; k < 40; ++k) put(names[static_cast<std::size_t>(k)], file, 1000000000 + 2 * k, 5);
+
+    args.insert(args.begin(), {"--undo-log", "undo.log"});
+    const run_result logged = limited("--nofile=20", true, TVSL_SET_BINARY, args);
+    EXPECT_EQ(logged.out, "tvsl-set: 40 files edited\n");
+    EXPECT_EQ(logged.status, 0);
+    for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(image(names[k]), edited[k]) << names[k];
+
+    const run_result undone = limited("--nofile=20", true, TVSL_SET_BINARY, {"--undo", "undo.log"});
+    EXPECT_EQ(undone.out, "tvsl-set: 40 files undone\n");
+    EXPECT_EQ(undone.status, 0);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        EXPECT_EQ(image(names[k]), (file_image{file, 1000000000 + 2 * static_cast<std::int64_t>(k), 5})) << names[k];
+    }
+}
+
 }  // namespace
 }  // namespace tvsl_test
