@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
@@ -157,7 +158,9 @@ TEST_F(durable_test, a_logged_batch_with_few_descriptors_edits_what_an_unlogged_
     const bytes file = make_pic2({});
     std::vector<std::string> names;
     for (int k = 0; k < 40; ++k) {
-        names.push_back("F" + std::to_string(100 + k) + ".P2");
+        char name[16];
+        std::snprintf(name, sizeof name, "F%d.P2", 100 + k);
+        names.emplace_back(name);
         put(names.back(), file, 1000000000 + 2 * k, 5);
     }
     std::vector<std::string> args = {"--title", "Few"};
@@ -181,6 +184,61 @@ TEST_F(durable_test, a_logged_batch_with_few_descriptors_edits_what_an_unlogged_
     for (std::size_t k = 0; k < names.size(); ++k) {
         EXPECT_EQ(image(names[k]), (file_image{file, 1000000000 + 2 * static_cast<std::int64_t>(k), 5})) << names[k];
     }
+}
+
+// A small ext4 with 128-byte inodes, loop-mounted at `folder`: its dates
+// end in 2038. Unmounted again when the test ends, whatever happens.
+struct small_ext4 {
+    std::string folder;
+    bool mounted = false;
+    small_ext4(const std::string& image, const std::string& at) : folder(at) {
+        if (geteuid() != 0) return;
+        const std::string make = "truncate -s 32M " + image + " && mkfs.ext4 -q -I 128 " + image +
+                                 " >/dev/null 2>&1 && mkdir -p " + at + " && mount -o loop " + image + " " + at +
+                                 " 2>/dev/null";
+        mounted = std::system(make.c_str()) == 0;
+    }
+    ~small_ext4() {
+        if (mounted) std::system(("umount " + folder).c_str());
+    }
+};
+
+// A date past what the file system holds is not reported as set: it fails
+// that file with the date the file system kept (tvsl-set), or tvsl's date
+// failure; the header is written either way.
+TEST_F(durable_test, a_date_past_what_the_file_system_holds_fails_with_the_date_it_holds) {
+    const small_ext4 disk(path("ext4.img"), path("m"));
+    if (!disk.mounted) GTEST_SKIP() << "needs root and a loop-mounted ext4 (mount -o loop)";
+    const bytes file = make_pic2({});
+    const std::string held = "the file system holds dates up to 2038-01-19 12:14:07 +09:00; "
+                             "the date is now 2038-01-19 12:14:07 +09:00";
+    put("m/A.P2", file, 1000000000);
+    put("m/B.P2", file, 1000000000);
+    write("m/t.csv", "file,file_date\nB.P2,2040-01-01T00:00:00+09:00\n");
+    run_options options;
+    options.program = TVSL_SET_BINARY;
+    options.subdir = "m";
+    options.args = {"--json", "--stamp", "2050-01-01T10:00", "A.P2"};
+    const run_result stamped = run(options);
+    EXPECT_EQ(stamped.out, "[\n{\"file\": \"A.P2\", \"error\": \"" + held + "\"}\n]\n");
+    EXPECT_EQ(stamped.err, "tvsl-set: A.P2: " + held + "\n");
+    EXPECT_EQ(stamped.status, 2);
+    EXPECT_EQ(image("m/A.P2").seconds, 2147483647);
+    options.args = {"--from", "t.csv"};
+    const run_result table = run(options);
+    EXPECT_EQ(table.err, "tvsl-set: B.P2: " + held + "\n");
+    EXPECT_EQ(table.out, "tvsl-set: 0 files edited, 1 failed\n");
+    EXPECT_EQ(table.status, 2);
+
+    header_fields late;
+    late.stamp = static_cast<std::uint32_t>(jst(2050, 1, 1, 12, 0, 0));
+    put("m/C.P2", make_pic2(late), 1000000000);
+    run_options one;
+    one.subdir = "m";
+    one.args = {"C", "a"};
+    const run_result r = run(one);
+    EXPECT_TRUE(r.out.ends_with(line("\n\033[31mFail : Time set.") + "Fine.\033[m\n")) << r.out;
+    EXPECT_EQ(r.status, 0);
 }
 
 }  // namespace
