@@ -87,6 +87,19 @@ void end_group(const report_style& style, bool sync, run_counts& counts) {
     group_size = 0;
 }
 
+// A log that could not be begun holds no record and is the run's own: it
+// goes again, so that --undo finds no log by its name and another run may
+// take it. Nothing is edited.
+int give_up_log(const char* what) {
+    const bool removed = host_remove_created(the_log.name.c_str(), the_log.fd);
+    host_close(the_log.fd);
+    the_log.fd = -1;
+    the_log.failed = true;
+    say(std::string(what) + (removed ? "; it is removed again, and no file is edited"
+                                     : "; it could not be removed again (it holds no record), and no file is edited"));
+    return 2;
+}
+
 }  // namespace
 
 int start_undo_log(const std::string& name) {
@@ -101,15 +114,11 @@ int start_undo_log(const std::string& name) {
     std::string directory;
     file_time now;
     if (!host_current_directory(directory) || !host_clock(now)) {
-        stop("the working directory or the time cannot be had for the undo log");
-        return 2;
+        return give_up_log("the working directory or the time cannot be had for the undo log");
     }
     std::string head;
     append_log_head(directory, now, head);
-    if (!host_append(the_log.fd, head.data(), head.size())) {
-        stop("the undo log could not be written");
-        return 2;
-    }
+    if (!host_append(the_log.fd, head.data(), head.size())) return give_up_log("the undo log could not be written");
     // The log's own entry too: a log on the disk in no directory is lost.
     if (!host_flush(the_log.fd) || !host_flush_directory_of(name.c_str())) {
         stop("the undo log could not be flushed to the disk");

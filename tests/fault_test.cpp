@@ -552,14 +552,17 @@ std::vector<logged_row> written_file_calls(const std::string& name) {
     };
 }
 
+const std::string removed = "; it is removed again, and no file is edited\n";
+
 std::vector<logged_row> logged_run_rows() {
     const std::string log = "tvsl-set: --undo-log undo.log: ";
     const std::string stops = "; the run stops before the next file is written\n";
     std::vector<logged_row> rows = {
         {"create undo.log", 2, log + "cannot be created\n"},
-        {"current_directory", 2, log + "the working directory or the time cannot be had for the undo log" + stops},
-        {"clock", 2, log + "the working directory or the time cannot be had for the undo log" + stops},
-        {"append undo.log", 2, log + "the undo log could not be written" + stops},
+        // The log holds no record yet: it goes again.
+        {"current_directory", 2, log + "the working directory or the time cannot be had for the undo log" + removed},
+        {"clock", 2, log + "the working directory or the time cannot be had for the undo log" + removed},
+        {"append undo.log", 2, log + "the undo log could not be written" + removed},
         {"flush undo.log", 2, log + "the undo log could not be flushed to the disk" + stops},
         {"flush_directory_of undo.log", 2, log + "the undo log could not be flushed to the disk" + stops},
         // Not a failure: a run whose signals could not be caught goes on.
@@ -662,6 +665,9 @@ TEST(fault_injection, every_host_call_of_a_logged_run_and_of_its_undo_fails_safe
         EXPECT_EQ(fake_host::run_set(run_args), rows[k].status < 0 ? 0 : rows[k].status) << where;
         EXPECT_EQ(w.err, rows[k].err) << where;
         w.fail_call = -1;
+        if (rows[k].err.ends_with(removed)) {
+            EXPECT_EQ(w.files.count("undo.log"), 0u) << where;
+        }
         if (has_log(w)) {
             EXPECT_EQ(fake_host::run_set(undo_args), 0) << where << "\n" << w.err;
         }
@@ -679,6 +685,24 @@ TEST(fault_injection, every_host_call_of_a_logged_run_and_of_its_undo_fails_safe
         EXPECT_EQ(fake_host::run_set(undo_args), 0) << where << "\n" << w.err;
         expect_files_as(w, before, where);
     }
+}
+
+// The log's first line cannot be written, nor can the log be removed
+// again: it is left without a record, the line says so, and no file is
+// edited.
+TEST(fault_injection, a_log_begun_in_vain_that_cannot_be_removed_is_said_to_hold_no_record) {
+    fake_host::world& w = fake_host::current();
+    set_up_set_world(w);
+    const fake_host::world before = w;
+    w.fail_call = 3;  // create, current_directory, clock, append
+    w.fail_also = 4;  // remove
+    EXPECT_EQ(fake_host::run_set({"--undo-log", "undo.log", "--aspect", "4:3", "A.P2", "B.P2"}), 2);
+    EXPECT_EQ(w.calls.at(3), "append undo.log !");
+    EXPECT_EQ(w.calls.at(4), "remove undo.log !");
+    EXPECT_EQ(w.err, "tvsl-set: --undo-log undo.log: the undo log could not be written; it could not be removed again "
+                     "(it holds no record), and no file is edited\n");
+    EXPECT_EQ(w.files.count("undo.log"), 1u);
+    expect_files_as(w, before, "a log begun in vain");
 }
 
 // A header write cut short, and the put-back of the old header cut short
