@@ -23,12 +23,16 @@ std::size_t as_count(long count) {
 
 }  // namespace
 
-new_header_bytes put_back_header(int fd, const pic2_header& old, const pic2_header& block, long written) {
+new_header_bytes put_back_header(int fd, const pic2_header& old, const pic2_header& block, long written,
+                                 const file_time& dated) {
     // Always written back: a write that failed may have got bytes in
     // that its count does not show.
     const std::size_t reached = as_count(written);
     const std::size_t put_back = as_count(host_write_at_start(fd, old.data(), old.size()));
-    return differing_bytes(old, block, put_back, reached);
+    new_header_bytes left = differing_bytes(old, block, put_back, reached);
+    // Even a write that got nothing in may have dated the file.
+    left.date_kept = host_set_file_time(fd, dated);
+    return left;
 }
 
 std::string new_bytes_phrase(const new_header_bytes& left) {

@@ -32,6 +32,10 @@ enum class create_result {
 // owner alone (it holds file names); never opens one that exists, nor
 // follows a link in its place.
 create_result host_create_exclusive(const char* name, int& fd);
+// Removes the file that host_create_exclusive just created as `fd`, still
+// open: only while `name` leads to that file, so that another put in its
+// place meanwhile stays. The descriptor is closed after, as ever.
+bool host_remove_created(const char* name, int fd);
 // Writes all of the bytes at the file's end; false when any did not go.
 bool host_append(int fd, const void* bytes, std::size_t size);
 // Waits until what was written through the descriptor, and the file's

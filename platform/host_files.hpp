@@ -66,6 +66,9 @@ int host_open_read_any_case(std::string& name);
 int host_open_read(const char* name);
 // True when the open that failed last found nothing by its name.
 bool host_last_open_missing();
+// True when the open that failed last failed for want of descriptors (the
+// process's or the system's): one may go once others are closed.
+bool host_out_of_descriptors();
 // The one entry of the directory of `name` whose last component is the
 // same ignoring ASCII case; false when none or several are.
 bool host_find_case_match(const std::string& name, std::string& found);
@@ -165,6 +168,10 @@ long host_write_at_start(int fd, const void* buffer, std::size_t size);
 // Sets the modification time exactly (as far as the host keeps it); the
 // access time stays.
 bool host_set_file_time(int fd, const file_time& modified);
+// The modification time as the file holds it, through the descriptor: after
+// host_set_file_time, the date the file system kept, which is another one
+// when the date asked for lies outside what it can hold.
+bool host_get_file_time(int fd, file_time& modified);
 
 // ---- Directories: *_files.cpp -----------------------------------------------
 // A walk holds open each directory on its way down that it still has

@@ -117,6 +117,9 @@ void host_start() {
     // A reader that goes away is output lost, as a full disk is: the run
     // goes on to its end and says so, rather than end unseen part way.
     signal(SIGPIPE, SIG_IGN);
+    // So is a file-size limit (ulimit -f): the write past it fails, and the
+    // run puts the old header back, instead of being killed half way.
+    signal(SIGXFSZ, SIG_IGN);
     // Without them the run cannot keep its files apart from its console.
     if (!open_null_on_closed_standard_descriptors()) std::_Exit(255);
     start_encoding();

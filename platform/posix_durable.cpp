@@ -33,6 +33,14 @@ create_result host_create_exclusive(const char* name, int& fd) {
     }
 }
 
+bool host_remove_created(const char* name, int fd) {
+    struct stat held {};
+    struct stat named {};
+    if (fstat(fd, &held) != 0 || lstat(name, &named) != 0) return false;
+    if (held.st_dev != named.st_dev || held.st_ino != named.st_ino) return false;
+    return unlink(name) == 0;
+}
+
 bool host_append(int fd, const void* bytes, std::size_t size) {
     return host_write(fd, bytes, size) == static_cast<long>(size);
 }

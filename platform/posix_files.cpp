@@ -109,6 +109,8 @@ const char* host_failure_reason() { return errno == 0 ? "" : std::strerror(errno
 
 bool host_last_open_missing() { return errno == ENOENT; }
 
+bool host_out_of_descriptors() { return errno == EMFILE || errno == ENFILE; }
+
 bool host_find_case_match(const std::string& name, std::string& found) {
     const std::size_t slash = name.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
@@ -333,6 +335,13 @@ bool host_set_file_time(int fd, const file_time& modified) {
     times[1].tv_sec = static_cast<time_t>(modified.seconds);
     times[1].tv_nsec = modified.nanoseconds;
     return futimens(fd, times) == 0;
+}
+
+bool host_get_file_time(int fd, file_time& modified) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    modified = file_time{st.st_mtim.tv_sec, static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
+    return true;
 }
 
 namespace {

@@ -19,8 +19,8 @@ create_result host_create_exclusive(const char* name, int& fd) {
     if (!utf16_from_utf8(name, wide)) return create_result::failed;
     // The owner alone: the file inherits its folder's access list, as every
     // file a user creates does there.
-    const HANDLE handle =
-        CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return create_result::exists;
@@ -29,6 +29,15 @@ create_result host_create_exclusive(const char* name, int& fd) {
     }
     fd = windows_keep_handle(handle);
     return fd >= 0 ? create_result::created : create_result::failed;
+}
+
+// Through the handle: the file goes when it is closed, whatever its name
+// leads to by then.
+bool host_remove_created(const char*, int fd) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(windows_handle_of(fd), FileDispositionInfo, &disposition, sizeof disposition) !=
+           0;
 }
 
 bool host_append(int fd, const void* bytes, std::size_t size) {

@@ -32,6 +32,8 @@ int keep_handle(HANDLE handle) {
         }
     }
     CloseHandle(handle);
+    // The table is full: as many descriptors as a process may hold.
+    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
     return -1;
 }
 
@@ -256,6 +258,8 @@ bool unlock_range(HANDLE handle) {
 int host_open_read(const char* name) { return open_regular(name, GENERIC_READ); }
 
 bool host_last_open_missing() { return GetLastError() == ERROR_FILE_NOT_FOUND; }
+
+bool host_out_of_descriptors() { return GetLastError() == ERROR_TOO_MANY_OPEN_FILES; }
 
 namespace {
 std::string failure_reason;
@@ -548,6 +552,13 @@ long host_write_at_start(int fd, const void* buffer, std::size_t size) {
 bool host_set_file_time(int fd, const file_time& modified) {
     const FILETIME written = filetime_of(modified);
     return SetFileTime(handle_of(fd), nullptr, nullptr, &written) != 0;
+}
+
+bool host_get_file_time(int fd, file_time& modified) {
+    FILETIME written{};
+    if (!GetFileTime(handle_of(fd), nullptr, nullptr, &written)) return false;
+    modified = file_time_of(written);
+    return true;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "header/put_back.hpp"
 #include "set/lock_wait.hpp"
 #include "timestamp/dos_stamp.hpp"
+#include "timestamp/true_time.hpp"
 
 namespace {
 
@@ -24,15 +25,53 @@ file_time date_after(const edit_plan& plan, const pic2_header& block, const file
 
 void fail(open_file_edit& edit, const char* why) { edit.result = file_result{why, 0}; }
 
-// After a header write that stopped part way: the old header goes back at
-// once, and the reason says whether the file is left half new.
-const char* write_failure_text(int fd, const pic2_header& old, const pic2_header& block, long written) {
-    const new_header_bytes left = put_back_header(fd, old, block, written);
-    if (!left.any) return "the header could not be written";
-    // Lives until the next file's edit, by when its report is out.
-    static std::string why;
-    why = "the header could not be written, and the old one could not be put back: " + new_bytes_phrase(left);
-    return why.c_str();
+// Lives until the next file's edit, by when its report is out.
+std::string kept_why;
+
+// After a header write that stopped part way: the old header and the old
+// date go back at once, and the reason says whether the file is left half new.
+const char* write_failure_text(const open_file_edit& edit, long written) {
+    const new_header_bytes left = put_back_header(edit.fd, edit.as_read, edit.block, written, edit.dated);
+    kept_why = "the header could not be written";
+    if (left.any) kept_why += ", and the old one could not be put back: " + new_bytes_phrase(left);
+    if (!left.date_kept)
+        kept_why += left.any ? "; nor could the file's date" : ", and the file's date could not be put back";
+    return kept_why.c_str();
+}
+
+std::int64_t nanoseconds_between(const file_time& a, const file_time& b) {
+    return (a.seconds - b.seconds) * 1000000000 + (a.nanoseconds - b.nanoseconds);
+}
+
+// A file system keeps a date to its own grain (two seconds on FAT), and
+// past the dates it holds it keeps its last one (or its first) instead.
+// Null when the date held is the one asked for, as near as the grain goes.
+const char* date_held_failure(const file_time& asked, const file_time& held) {
+    constexpr std::int64_t coarsest_grain = 2'000'000'000;
+    const std::int64_t off = nanoseconds_between(held, asked);
+    if (off > -coarsest_grain && off < coarsest_grain) return nullptr;
+    std::string held_text;
+    append_jst_time(true_time_in_jst(held.seconds), false, held_text);
+    kept_why = off < 0 ? "the file system holds dates up to " : "the file system holds dates from ";
+    kept_why += held_text + "; the date is now " + held_text;
+    return kept_why.c_str();
+}
+
+// The date set, read back: the report and the undo log say the date the
+// file holds, which a file system that cannot hold the one asked for
+// makes another.
+void check_date_held(open_file_edit& edit) {
+    file_time held;
+    if (!host_get_file_time(edit.fd, held)) {
+        return fail(edit,
+                    with_failure_reason(edit.written ? "the header is written and the file's date set, but the date "
+                                                       "cannot be read back"
+                                                     : "the file's date is set, but it cannot be read back"));
+    }
+    const char* why = date_held_failure(edit.new_date, held);
+    edit.new_date = held;
+    edit.result.date_after = held;
+    if (why != nullptr) fail(edit, why);
 }
 
 }  // namespace
@@ -108,7 +147,7 @@ void write_file_edit(open_file_edit& edit, bool sync) {
         const long written = host_write_at_start(fd, edit.block.data(), edit.block.size());
         if (written != static_cast<long>(header_block_size)) {
             edit.written = true;
-            return fail(edit, write_failure_text(fd, edit.as_read, edit.block, written));
+            return fail(edit, write_failure_text(edit, written));
         }
         edit.written = true;
         // The header on the disk before the date: a power loss never leaves
@@ -122,6 +161,8 @@ void write_file_edit(open_file_edit& edit, bool sync) {
                     with_failure_reason(edit.written ? "the header is written, but the file's date could not be set"
                                                      : "the file's date could not be set"));
     }
+    check_date_held(edit);
+    if (edit.result.error != nullptr) return;
     if (sync && !host_flush(fd)) return fail(edit, "the file's date is set, but it could not be flushed to the disk");
 }
 

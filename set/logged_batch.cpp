@@ -87,6 +87,19 @@ void end_group(const report_style& style, bool sync, run_counts& counts) {
     group_size = 0;
 }
 
+// A log that could not be begun holds no record and is the run's own: it
+// goes again, so that --undo finds no log by its name and another run may
+// take it. Nothing is edited.
+int give_up_log(const char* what) {
+    const bool removed = host_remove_created(the_log.name.c_str(), the_log.fd);
+    host_close(the_log.fd);
+    the_log.fd = -1;
+    the_log.failed = true;
+    say(std::string(what) + (removed ? "; it is removed again, and no file is edited"
+                                     : "; it could not be removed again (it holds no record), and no file is edited"));
+    return 2;
+}
+
 }  // namespace
 
 int start_undo_log(const std::string& name) {
@@ -101,15 +114,11 @@ int start_undo_log(const std::string& name) {
     std::string directory;
     file_time now;
     if (!host_current_directory(directory) || !host_clock(now)) {
-        stop("the working directory or the time cannot be had for the undo log");
-        return 2;
+        return give_up_log("the working directory or the time cannot be had for the undo log");
     }
     std::string head;
     append_log_head(directory, now, head);
-    if (!host_append(the_log.fd, head.data(), head.size())) {
-        stop("the undo log could not be written");
-        return 2;
-    }
+    if (!host_append(the_log.fd, head.data(), head.size())) return give_up_log("the undo log could not be written");
     // The log's own entry too: a log on the disk in no directory is lost.
     if (!host_flush(the_log.fd) || !host_flush_directory_of(name.c_str())) {
         stop("the undo log could not be flushed to the disk");
@@ -119,6 +128,18 @@ int start_undo_log(const std::string& name) {
 }
 
 namespace {
+
+// The open of the next file, again after the group is written and its files
+// closed when the ones it holds left no descriptor for it: a run with a log
+// edits every file that the same run without one does. False when it could
+// not be opened; the reason is in `incoming`.
+bool open_with_room(const file_place& place, const char* name, open_file_edit& incoming, const report_style& style,
+                    bool sync, run_counts& counts) {
+    if (open_for_edit(place, name, incoming)) return true;
+    if (!host_out_of_descriptors() || !holds_open_files()) return false;
+    end_group(style, sync, counts);
+    return !the_log.failed && open_for_edit(place, name, incoming);
+}
 
 // A reason the host gave lasts only until the next failure: the group's
 // entry keeps its own copy until it is reported.
@@ -141,7 +162,7 @@ void log_and_edit(const file_place& place, const char* name, const char* why, co
         incoming.name.assign(name);
         incoming.fd = -1;
         incoming.result = file_result{why, 0};
-    } else if (open_for_edit(place, name, incoming)) {
+    } else if (open_with_room(place, name, incoming, style, sync, counts)) {
         bool locked = false;
         if (!host_file_identity(incoming.fd, incoming.identity)) {
             incoming.result = file_result{"cannot be opened", 0};
@@ -163,6 +184,8 @@ void log_and_edit(const file_place& place, const char* name, const char* why, co
             if (tried == lock_result::failed) incoming.result = file_result{"cannot be locked", 0};
         }
         if (incoming.result.error == nullptr) plan_file_edit(incoming, place, *file_plan, style.dry_run, locked);
+    } else if (the_log.failed) {
+        return;  // never got to: the log failed as the group before it was written
     }
     std::swap(group[group_size], incoming);
     keep_reason(group[group_size], reasons[group_size]);

@@ -67,10 +67,12 @@ void print_dry_run_lines(const char* name, const file_result& result) {
 }
 
 // The line of end_interrupted_report, without its line end.
-std::string interrupted_line(bool dry_run, const run_counts& counts) {
+std::string interrupted_line(const report_style& style, const run_counts& counts) {
     std::string line = "tvsl-set: interrupted: ";
     append_number(counts.edited, line);
-    line.append(dry_run ? " would be edited, " : " edited, ");
+    const char* done = style.undo ? (style.dry_run ? " would be undone, " : " undone, ")
+                                  : (style.dry_run ? " would be edited, " : " edited, ");
+    line.append(done);
     append_number(counts.unchanged, line);
     line.append(" unchanged, ");
     append_number(counts.failed, line);
@@ -124,7 +126,7 @@ std::string closing_line(const report_style& style, const run_counts& counts) {
 
 void end_interrupted_report(const report_style& style, const run_counts& counts) {
     if (style.json) print("\n]\n");
-    text = interrupted_line(style.dry_run, counts);
+    text = interrupted_line(style, counts);
     host_error_line(text.data(), text.size());
 }
 

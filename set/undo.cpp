@@ -6,6 +6,7 @@
 #include "console/console.hpp"
 #include "console/shown_text.hpp"
 #include "platform/host_durable.hpp"
+#include "platform/host_signals.hpp"
 #include "set/file_edit.hpp"
 #include "set/lock_wait.hpp"
 #include "set/report.hpp"
@@ -156,10 +157,13 @@ int undo_run(const set_options& options) {
     const report_style style{options.json, options.dry_run, true};
     run_counts counts;
     begin_report(style);
+    // As in a batch, a signal ends the undo between two files: each file
+    // gets its header and its date back whole, or nothing.
+    host_note_ending_signals();
     bool log_kept = true;
     std::string line;
     undo_record record;
-    for (std::size_t k = records.size(); k-- > 0;) {
+    for (std::size_t k = records.size(); k-- > 0 && host_ending_signal() == 0;) {
         line.resize(records[k].size);
         if (host_read_at(fd, records[k].offset, line.data(), line.size()) != static_cast<long>(line.size()) ||
             !parse_log_record(line, record)) {
@@ -170,6 +174,11 @@ int undo_run(const set_options& options) {
         report_file(style, record.name.c_str(), undo_file(record, options), counts);
     }
     host_close(fd);
+    if (const int signal = host_ending_signal(); signal != 0) {
+        end_interrupted_report(style, counts);
+        status_after_output("tvsl-set", 0);
+        return host_status_for_signal(signal);
+    }
     end_report(style, counts);
     return status_after_output("tvsl-set", counts.failed == 0 && log_kept ? 0 : 2);
 }

@@ -237,7 +237,8 @@ bool block_of(const json_value* v, pic2_header& block) {
 bool date_of(const json_value* v, file_time& t) {
     if (v == nullptr || v->type != json_value::kind::object) return false;
     return integer_of(v->member("seconds"), t.seconds) && integer_of(v->member("nanoseconds"), t.nanoseconds) &&
-           t.nanoseconds >= 0 && t.nanoseconds <= 999999999;
+           t.seconds >= undo_log_earliest_seconds && t.seconds <= undo_log_latest_seconds && t.nanoseconds >= 0 &&
+           t.nanoseconds <= 999999999;
 }
 
 }  // namespace

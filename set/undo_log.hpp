@@ -24,6 +24,13 @@ inline constexpr int undo_log_version = 1;
 // name a host takes, escaped and in hex, fits in it many times over.
 inline constexpr std::size_t undo_log_line_limit = 256 * 1024;
 
+// The seconds a record's date may hold: from 1601-01-01T00:00:00Z, where a
+// Windows file time begins, to 9999-12-31T23:59:59Z, as far as a date is
+// written with four digits; both hosts' file times hold them all. A log
+// with any other date is none that a run wrote.
+inline constexpr std::int64_t undo_log_earliest_seconds = -11644473600;
+inline constexpr std::int64_t undo_log_latest_seconds = 253402300799;
+
 struct undo_record {
     std::string name;  // the exact bytes of the name the run used
     file_identity identity;

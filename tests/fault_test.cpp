@@ -52,6 +52,8 @@ fault_row wait_for_lock_of(const std::string& kind, const std::string& name) {
     return {"wait_lock_" + kind + " " + name, line("\n\033[31mFail : File lock."), 255, file_state::untouched};
 }
 
+const std::string read_back = "the header is written and the file's date set, but the date cannot be read back";
+
 const bytes changed = line("\n\033[31mFail : The file has changed.");
 
 // The calls from the reopening for update to the end of the run. A check
@@ -61,11 +63,15 @@ std::vector<fault_row> write_phases() {
         {"open_update PIC.P2", "\033[m" + line("\n\033[31mFail : File Open.\n"), 255, file_state::untouched},
         {"same_file PIC.P2 PIC.P2", changed, 255, file_state::untouched},
         {"read_at_start PIC.P2", changed, 255, file_state::untouched},
+        // The date the file had, for a put-back after a write that fails.
+        {"get_file_time PIC.P2", line("\n\033[31mFail : Writting."), 255, file_state::untouched},
         {"write PIC.P2", line("\n\033[31mFail : Writting."), 255, file_state::untouched},
         {"close PIC.P2", line("\n\033[31mFail : Writting."), 255, file_state::header_written},
         {"open_update PIC.P2", line("\n\033[31mFail : File open."), 255, file_state::header_written},
         {"same_file PIC.P2 PIC.P2", changed, 255, file_state::header_written},
         {"set_mtime PIC.P2", line("\n\033[31mFail : Time set.") + fine, 0, file_state::header_written},
+        // A date that cannot be read back is not known to be set.
+        {"get_mtime PIC.P2", line("\n\033[31mFail : Time set.") + fine, 0, file_state::all_done},
         {"close PIC.P2", line("\n\033[31mFail : File close!!"), 255, file_state::all_done},
         // The descriptor kept for the run, and its lock, go last.
         {"close PIC.P2", line("\n\033[31mFail : File close!!"), 255, file_state::all_done},
@@ -319,6 +325,7 @@ std::vector<set_row> edit_calls(const std::string& name) {
         {"write_at_start " + name, 2, why("the header could not be written"), file_state::untouched},
         {"set_file_time " + name, 2, why("the header is written, but the file's date could not be set"),
          file_state::header_written},
+        {"get_file_time " + name, 2, why(read_back), file_state::all_done},
         {"close " + name, 2, why("the file could not be closed after the write"), file_state::all_done},
     };
 }
@@ -540,18 +547,22 @@ std::vector<logged_row> written_file_calls(const std::string& name) {
         {"read_at_start " + name, 2, why("the file has changed")},
         {"write_at_start " + name, 2, why("the header could not be written")},
         {"set_file_time " + name, 2, why("the header is written, but the file's date could not be set")},
+        {"get_file_time " + name, 2, why(read_back)},
         {"close " + name, 2, why("the file could not be closed after the write")},
     };
 }
+
+const std::string removed = "; it is removed again, and no file is edited\n";
 
 std::vector<logged_row> logged_run_rows() {
     const std::string log = "tvsl-set: --undo-log undo.log: ";
     const std::string stops = "; the run stops before the next file is written\n";
     std::vector<logged_row> rows = {
         {"create undo.log", 2, log + "cannot be created\n"},
-        {"current_directory", 2, log + "the working directory or the time cannot be had for the undo log" + stops},
-        {"clock", 2, log + "the working directory or the time cannot be had for the undo log" + stops},
-        {"append undo.log", 2, log + "the undo log could not be written" + stops},
+        // The log holds no record yet: it goes again.
+        {"current_directory", 2, log + "the working directory or the time cannot be had for the undo log" + removed},
+        {"clock", 2, log + "the working directory or the time cannot be had for the undo log" + removed},
+        {"append undo.log", 2, log + "the undo log could not be written" + removed},
         {"flush undo.log", 2, log + "the undo log could not be flushed to the disk" + stops},
         {"flush_directory_of undo.log", 2, log + "the undo log could not be flushed to the disk" + stops},
         // Not a failure: a run whose signals could not be caught goes on.
@@ -579,6 +590,8 @@ std::vector<logged_row> undo_rows() {
         {"read undo.log", 2, log + "cannot be read; nothing is undone\n"},
         {"read undo.log", 2, log + "cannot be read; nothing is undone\n"},
         {"change_directory /work", 2, log + "the run's working directory /work cannot be entered; nothing is undone\n"},
+        // Not a failure: an undo whose signals could not be caught goes on.
+        {"catch_signals", -1, ""},
     };
     // Last file first.
     for (const std::string name : {"B.P2", "A.P2"}) {
@@ -593,6 +606,7 @@ std::vector<logged_row> undo_rows() {
             {"read_at_start " + name, 2, why("the file has changed")},
             {"write_at_start " + name, 2, why("the header could not be written")},
             {"set_file_time " + name, 2, why("the header is written, but the file's date could not be set")},
+            {"get_file_time " + name, 2, why(read_back)},
             {"close " + name, 2, why("the file could not be closed after the write")},
         };
         rows.insert(rows.end(), file.begin(), file.end());
@@ -651,6 +665,9 @@ TEST(fault_injection, every_host_call_of_a_logged_run_and_of_its_undo_fails_safe
         EXPECT_EQ(fake_host::run_set(run_args), rows[k].status < 0 ? 0 : rows[k].status) << where;
         EXPECT_EQ(w.err, rows[k].err) << where;
         w.fail_call = -1;
+        if (rows[k].err.ends_with(removed)) {
+            EXPECT_EQ(w.files.count("undo.log"), 0u) << where;
+        }
         if (has_log(w)) {
             EXPECT_EQ(fake_host::run_set(undo_args), 0) << where << "\n" << w.err;
         }
@@ -668,6 +685,24 @@ TEST(fault_injection, every_host_call_of_a_logged_run_and_of_its_undo_fails_safe
         EXPECT_EQ(fake_host::run_set(undo_args), 0) << where << "\n" << w.err;
         expect_files_as(w, before, where);
     }
+}
+
+// The log's first line cannot be written, nor can the log be removed
+// again: it is left without a record, the line says so, and no file is
+// edited.
+TEST(fault_injection, a_log_begun_in_vain_that_cannot_be_removed_is_said_to_hold_no_record) {
+    fake_host::world& w = fake_host::current();
+    set_up_set_world(w);
+    const fake_host::world before = w;
+    w.fail_call = 3;  // create, current_directory, clock, append
+    w.fail_also = 4;  // remove
+    EXPECT_EQ(fake_host::run_set({"--undo-log", "undo.log", "--aspect", "4:3", "A.P2", "B.P2"}), 2);
+    EXPECT_EQ(w.calls.at(3), "append undo.log !");
+    EXPECT_EQ(w.calls.at(4), "remove undo.log !");
+    EXPECT_EQ(w.err, "tvsl-set: --undo-log undo.log: the undo log could not be written; it could not be removed again "
+                     "(it holds no record), and no file is edited\n");
+    EXPECT_EQ(w.files.count("undo.log"), 1u);
+    expect_files_as(w, before, "a log begun in vain");
 }
 
 // A header write cut short, and the put-back of the old header cut short

@@ -84,6 +84,7 @@ std::vector<std::string> one_edit(const std::string& name) {
         "pread64(#, \"P2DT",
         "pwrite64(#, \"P2DT",
         "utimensat(#, NULL, [UTIME_OMIT, {tv_sec=",
+        "newfstatat(#, \"\", {st_mode=S_IFREG",  // the date the file holds
         "close(#) = 0",
     };
 }
@@ -106,9 +107,9 @@ TEST_F(set_syscall_test, each_file_costs_one_descriptor_and_nothing_past_the_hea
     const std::string fd = calls[1].substr(calls[1].rfind(' ') + 1);
     expect_calls(calls, expected, fd);
     for (std::size_t file = 0; file < 3 && calls.size() == expected.size(); ++file) {
-        EXPECT_NE(calls[file * 10 + 4].find(", 120) = 120"), std::string::npos) << calls[file * 10 + 4];
-        EXPECT_NE(calls[file * 10 + 6].find(", 120, 0) = 120"), std::string::npos) << calls[file * 10 + 6];
-        EXPECT_NE(calls[file * 10 + 7].find(", 120, 0) = 120"), std::string::npos) << calls[file * 10 + 7];
+        EXPECT_NE(calls[file * 11 + 4].find(", 120) = 120"), std::string::npos) << calls[file * 11 + 4];
+        EXPECT_NE(calls[file * 11 + 6].find(", 120, 0) = 120"), std::string::npos) << calls[file * 11 + 6];
+        EXPECT_NE(calls[file * 11 + 7].find(", 120, 0) = 120"), std::string::npos) << calls[file * 11 + 7];
     }
 }
 
@@ -233,7 +234,7 @@ TEST_F(set_syscall_test, with_sync_each_file_is_on_the_disk_before_the_next_is_o
     for (const char* name : {"A1.P2", "A2.P2"}) {
         std::vector<std::string> one = one_edit(name);
         one.insert(one.begin() + 8, "fdatasync(#) = 0");  // after the pwrite64
-        one.insert(one.begin() + 10, "fsync(#) = 0");     // after the utimensat
+        one.insert(one.begin() + 11, "fsync(#) = 0");     // after the date is read back
         expected.insert(expected.end(), one.begin(), one.end());
     }
     expected.push_back("write(1, \"tvsl-set: 2 files edited\\n\", 25) = 25");

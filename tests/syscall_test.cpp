@@ -62,12 +62,14 @@ TEST_F(syscall_test, the_target_is_locked_read_checked_and_written_once_whatever
         {"openat", "O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #U"},
         {"newfstatat", "(#U, \"\", {st_mode=S_IFREG"},
         {"pread64", "(#K, \"P2DT"},
+        {"newfstatat", "(#U, \"\", {st_mode=S_IFREG"},  // the date, for a put-back
         {"write", "(#U, \"P2DT"},
         {"close", "(#U)"},
         {"newfstatat", "(AT_FDCWD, \"PIC.P2\", {st_mode=S_IFREG"},
         {"openat", "O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #U"},
         {"newfstatat", "(#U, \"\", {st_mode=S_IFREG"},
         {"utimensat", "(#U, NULL, [UTIME_OMIT, {tv_sec="},
+        {"newfstatat", "(#U, \"\", {st_mode=S_IFREG"},  // the date held
         {"close", "(#U)"},
         {"close", "(#K)"},
     };
@@ -83,7 +85,7 @@ TEST_F(syscall_test, the_target_is_locked_read_checked_and_written_once_whatever
         ASSERT_NE(kept, update) << calls;
         EXPECT_NE(lines[4].find(", 120) = 120"), std::string::npos) << lines[4];
         EXPECT_NE(lines[8].find(", 120, 0) = 120"), std::string::npos) << lines[8];
-        EXPECT_NE(lines[9].find(", 120) = 120"), std::string::npos) << lines[9];
+        EXPECT_NE(lines[10].find(", 120) = 120"), std::string::npos) << lines[10];
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(lines[i].substr(0, lines[i].find('(')), expected[i].name) << calls;
             std::string detail = expected[i].detail;

@@ -369,6 +369,14 @@ TEST_F(undo_test, a_log_that_is_not_one_touches_no_file) {
         {"a date that is no whole number", replaced("\"nanoseconds\": 9", "\"nanoseconds\": 9.5"),
          "line 2 is no record of the log"},
         {"no inode", replaced("\"inode\"", "\"node\""), "line 2 is no record of the log"},
+        // Dates no host's file time holds, which a file system would take
+        // as its first or last date.
+        {"seconds past 9999", replaced("\"seconds\": 1000000000", "\"seconds\": 253402300800"),
+         "line 2 is no record of the log"},
+        {"seconds before 1601", replaced("\"seconds\": 1000000000", "\"seconds\": -11644473601"),
+         "line 2 is no record of the log"},
+        {"seconds past 64 bits", replaced("\"seconds\": 1000000000", "\"seconds\": 99999999999999999999"),
+         "line 2 is no record of the log"},
         {"a name in hex that is not the name", replaced("\"file\": \"a.P2\"", "\"file\": \"a.P2\", \"file_hex\": \"62\""),
          "line 2 is no record of the log"},
     };

@@ -20,8 +20,13 @@ bool dos_get_date_time(int handle, dos_date_time& words) {
     return host_get_mtime(handle, seconds) && dos_date_time_from_seconds(seconds, words);
 }
 
+// Set only when the file holds it after: a file system that cannot hold
+// the date keeps another one (its last, or its first) instead. Within the
+// two seconds of a DOS time it is the date set.
 bool dos_set_date_time(int handle, const dos_date_time& words) {
-    return host_set_mtime(handle, seconds_from_dos_date_time(words));
+    const std::int64_t asked = seconds_from_dos_date_time(words);
+    std::int64_t held = 0;
+    return host_set_mtime(handle, asked) && host_get_mtime(handle, held) && held > asked - 2 && held < asked + 2;
 }
 
 }  // namespace

@@ -29,10 +29,12 @@ void end_file_changed() { fail(text_fail_changed); }
 
 void end_write_failed(const std::string& name, const new_header_bytes& left) {
     print_line(text_fail_writing);
-    if (left.any) {
+    if (left.any || !left.date_kept) {
         std::string line = "tvsl: ";
         append_shown_text(name, host_console_character, line);
-        line += ": the old header could not be put back: " + new_bytes_phrase(left);
+        line += left.any ? ": the old header could not be put back: " + new_bytes_phrase(left)
+                         : ": the file's date could not be put back";
+        if (left.any && !left.date_kept) line += "; nor could the file's date";
         host_error_line(line.data(), line.size());
     }
     end_run(255);

@@ -26,6 +26,7 @@ bool same_file_as_kept(int opened, int kept);
 [[noreturn]] void end_file_changed();
 
 // Ends the run after a header write that failed: its red line, then, when
-// the old header could not be put back, one line on standard error that
-// says which bytes of the file `name` are new.
+// the old header or its date could not be put back, one line on standard
+// error that says which bytes of the file `name` are new, or that the date
+// is.
 [[noreturn]] void end_write_failed(const std::string& name, const new_header_bytes& left);

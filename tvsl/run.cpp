@@ -94,11 +94,16 @@ void write_target_header(const run_state& run) {
         end_file_changed();
     }
     // A short write, or an error that only the close reports, fails the run.
-    // After a short one the old header goes back at once, so that no file
-    // is left half new.
+    // After a short one the old header and its date go back at once, so
+    // that no file is left half new.
+    file_time dated;
+    if (!host_get_file_time(output, dated)) {
+        host_close(output);
+        fail(text_fail_writing);
+    }
     const long written = write_header(output, run.target_block);
     if (written != static_cast<long>(header_block_size)) {
-        const new_header_bytes left = put_back_header(output, run.target_as_read, run.target_block, written);
+        const new_header_bytes left = put_back_header(output, run.target_as_read, run.target_block, written, dated);
         host_close(output);
         end_write_failed(run.target_name, left);
     }

@@ -24,6 +24,13 @@ create_result host_create_exclusive(const char* name, int& fd) {
     return create_result::created;
 }
 
+bool host_remove_created(const char* name, int fd) {
+    if (fake_host::logged_call(std::string("remove ") + name)) return false;
+    if (fake_host::open_name(fd) != name) return false;
+    current().files.erase(name);
+    return true;
+}
+
 bool host_append(int fd, const void* bytes, std::size_t size) {
     const std::string name = fake_host::open_name(fd);
     if (fake_host::logged_call("append " + name)) return false;

@@ -93,6 +93,7 @@ void give_back(const std::string& bytes) {
 }
 
 bool last_open_missing = false;
+bool out_of_descriptors = false;
 
 }  // namespace
 
@@ -112,6 +113,7 @@ void start_run() {
     descriptors.clear();
     pushback.clear();
     last_open_missing = false;
+    out_of_descriptors = false;
 }
 
 }  // namespace fake_host
@@ -128,6 +130,8 @@ bool host_colour_wanted() {
 }
 
 bool host_last_open_missing() { return fake_host::last_open_missing; }
+
+bool host_out_of_descriptors() { return fake_host::out_of_descriptors; }
 
 bool host_find_case_match(const std::string& name, std::string& found) {
     if (fake_host::call("find_case_match " + name)) return false;
@@ -287,6 +291,9 @@ bool host_set_mtime(int fd, std::int64_t seconds) {
 look_open host_open_regular_update(const file_place& place, int& fd) {
     const std::string name = fake_host::path_of(place);
     if (fake_host::call("open_regular_update " + name)) return look_open::failed;
+    fake_host::out_of_descriptors =
+        the_world.descriptor_limit != 0 && fake_host::descriptors.size() >= the_world.descriptor_limit;
+    if (fake_host::out_of_descriptors) return look_open::failed;
     fd = fake_host::open_as(name, true);
     if (fd >= 0) return look_open::opened;
     const bool not_regular = fd == host_not_regular;
@@ -321,6 +328,13 @@ bool host_set_file_time(int fd, const file_time& modified) {
     fake_host::file_entry& file = the_world.files.at(fake_host::name_of(fd));
     file.mtime = modified.seconds;
     file.mtime_ns = modified.nanoseconds;
+    return true;
+}
+
+bool host_get_file_time(int fd, file_time& modified) {
+    if (fake_host::call("get_file_time " + fake_host::name_of(fd))) return false;
+    const fake_host::file_entry& file = the_world.files.at(fake_host::name_of(fd));
+    modified = file_time{file.mtime, file.mtime_ns};
     return true;
 }
 

@@ -55,6 +55,9 @@ struct world {
     // ends a batch comes (SIGINT); -1 for none. The call itself goes as it
     // would.
     long signal_call = -1;
+    // How many descriptors the run may hold at once; 0: as many as it asks
+    // for. An open for update past them fails for want of descriptors.
+    std::size_t descriptor_limit = 0;
 
     // What the run did.
     std::string out;
