@@ -47,15 +47,72 @@ bool differs(const pic2_header& a, const pic2_header& b, std::size_t offset, std
     return std::memcmp(a.data() + offset, b.data() + offset, width) != 0;
 }
 
-bool line_ends_differ(const pic2_header& a, const pic2_header& b) {
-    for (const std::size_t offset : line_end_offsets) {
-        if (differs(a, b, offset, 2)) return true;
-    }
-    return false;
+// The bytes of each part that an edit changes, each place once: what a
+// look for the parts that differ compares.
+struct part_place {
+    unsigned part;
+    std::size_t offset;
+    std::size_t width;
+};
+
+constexpr bool in_block(field_kind kind) {
+    return kind != field_kind::file_date && kind != field_kind::file_date_matches && kind != field_kind::held;
 }
 
-bool in_block(field_kind kind) {
-    return kind != field_kind::file_date && kind != field_kind::file_date_matches && kind != field_kind::held;
+constexpr bool first_on_its_bytes(const header_field& f) {
+    for (const header_field& g : header_fields) {
+        if (&g == &f) return true;
+        if (g.part == f.part && g.offset == f.offset && g.kind != field_kind::line_ends) return false;
+    }
+    return true;
+}
+
+constexpr bool compared(const header_field& f) { return f.part != 0 && in_block(f.kind) && first_on_its_bytes(f); }
+
+constexpr std::size_t part_place_count() {
+    std::size_t count = 0;
+    for (const header_field& f : header_fields) {
+        if (compared(f)) count += f.kind == field_kind::line_ends ? std::size(line_end_offsets) : 1;
+    }
+    return count;
+}
+
+constexpr auto part_places = [] {
+    std::array<part_place, part_place_count()> places{};
+    std::size_t i = 0;
+    for (const header_field& f : header_fields) {
+        if (!compared(f)) continue;
+        if (f.kind != field_kind::line_ends) {
+            places[i++] = {f.part, f.offset, f.width};
+            continue;
+        }
+        for (const std::size_t offset : line_end_offsets) places[i++] = {f.part, offset, 2};
+    }
+    return places;
+}();
+
+// Inlined in the loop of tvsl-info's JSON, which runs for every key of every file.
+[[gnu::always_inline]] inline void append_json_value(const header_value& value, std::string& out) {
+    switch (value.kind) {
+        case value_kind::absent: return;
+        case value_kind::number: append_number(value.number, out); return;
+        case value_kind::boolean: out.append(value.number != 0 ? "true" : "false"); return;
+        case value_kind::time:
+            out.push_back('"');
+            append_jst_time(true_time_in_jst(value.seconds), true, out);
+            out.push_back('"');
+            return;
+        case value_kind::text:
+            out.push_back('"');
+            append_json_from_cp932(value.bytes, out);
+            out.push_back('"');
+            return;
+        case value_kind::hex:
+            out.push_back('"');
+            append_hex(value.bytes, out);
+            out.push_back('"');
+            return;
+    }
 }
 
 }  // namespace
@@ -88,26 +145,17 @@ void append_json_field_value(const field_source& source, const header_field& fie
         out.push_back('"');
         return;
     }
-    const header_value value = field_value(source, field);
-    switch (value.kind) {
-        case value_kind::absent: return;
-        case value_kind::number: append_number(value.number, out); return;
-        case value_kind::boolean: out.append(value.number != 0 ? "true" : "false"); return;
-        case value_kind::time:
-            out.push_back('"');
-            append_jst_time(true_time_in_jst(value.seconds), true, out);
-            out.push_back('"');
-            return;
-        case value_kind::text:
-            out.push_back('"');
-            append_json_from_cp932(value.bytes, out);
-            out.push_back('"');
-            return;
-        case value_kind::hex:
-            out.push_back('"');
-            append_hex(value.bytes, out);
-            out.push_back('"');
-            return;
+    append_json_value(field_value(source, field), out);
+}
+
+void append_json_fields(const field_source& source, std::string& out) {
+    for (const header_field* field : json_fields) {
+        const header_value value = field_value(source, *field);
+        if (value.kind == value_kind::absent) continue;
+        out.append(", \"");
+        out.append(field->key);
+        out.append("\": ");
+        append_json_value(value, out);
     }
 }
 
@@ -140,12 +188,8 @@ void copy_field_bytes(const pic2_header& from, pic2_header& to, unsigned choices
 
 unsigned parts_that_differ(const pic2_header& before, const pic2_header& after, unsigned touched) {
     unsigned changed = 0;
-    for (const header_field& f : header_fields) {
-        // Once a part differs, its other fields need no look.
-        if ((touched & f.part) == 0 || (changed & f.part) != 0 || !in_block(f.kind)) continue;
-        const bool differ = f.kind == field_kind::line_ends ? line_ends_differ(before, after)
-                                                            : differs(before, after, f.offset, f.width);
-        if (differ) changed |= f.part;
+    for (const part_place& p : part_places) {
+        if ((touched & p.part) != 0 && differs(before, after, p.offset, p.width)) changed |= p.part;
     }
     return changed;
 }

@@ -135,6 +135,21 @@ constexpr bool starts_part(const header_field& f) {
     return false;
 }
 
+constexpr std::size_t shown_count() {
+    std::size_t count = 0;
+    for (const header_field& f : header_fields) count += f.shown ? 1 : 0;
+    return count;
+}
+
+constexpr auto shown_fields() {
+    std::array<const header_field*, shown_count()> fields{};
+    std::size_t i = 0;
+    for (const header_field& f : header_fields) {
+        if (f.shown) fields[i++] = &f;
+    }
+    return fields;
+}
+
 constexpr std::size_t part_count() {
     std::size_t count = 0;
     for (const header_field& f : header_fields) count += starts_part(f) ? 1 : 0;
@@ -142,6 +157,9 @@ constexpr std::size_t part_count() {
 }
 
 }  // namespace header_fields_detail
+
+// What tvsl-info shows, in the order of its JSON object.
+inline constexpr auto json_fields = header_fields_detail::shown_fields();
 
 // tvsl-info's CSV columns between "file" and "file_hex, error": the texts
 // first, to read, and their hex after the numbers, to look up.
@@ -179,13 +197,17 @@ constexpr const char* name_of_part(unsigned part) {
     return "";
 }
 
-// The field of the part of this kind: the text of a text part, say.
-constexpr const header_field& field_of_part(unsigned part, field_kind kind) {
+// The text field of a part, null for a part that is no text.
+inline constexpr auto text_field_by_part = [] {
+    std::array<const header_field*, 32> fields{};
     for (const header_field& f : header_fields) {
-        if (f.part == part && f.kind == kind) return f;
+        if (f.kind != field_kind::text) continue;
+        std::size_t bit = 0;
+        while ((f.part >> bit) != 1u) ++bit;
+        fields[bit] = &f;
     }
-    throw "no such field";
-}
+    return fields;
+}();
 
 // ---- Values ------------------------------------------------------------------
 
@@ -215,8 +237,11 @@ bool file_date_matches_stamp(const pic2_header& block, std::int64_t file_date);
 // The value of any field but the line ends, which are no one value.
 header_value field_value(const field_source& source, const header_field& field);
 
-// The value of the field in JSON, as tvsl-info and tvsl-set write it:
-// nothing when it is absent.
+// `, "KEY": VALUE` for each field tvsl-info shows that the file holds.
+void append_json_fields(const field_source& source, std::string& out);
+
+// The value of any field in JSON, the line ends too; nothing when it is
+// absent.
 void append_json_field_value(const field_source& source, const header_field& field, std::string& out);
 
 // ---- Edits -------------------------------------------------------------------

@@ -51,14 +51,6 @@ void append_pair_line(const file_look& look, const char* label, std::size_t firs
     out.push_back('\n');
 }
 
-// ---- JSON --------------------------------------------------------------------
-
-void append_key(const char* key, std::string& out) {
-    out.append(", \"");
-    out.append(key);
-    out.append("\": ");
-}
-
 }  // namespace
 
 void append_name_line(const std::string& name, std::string& out) {
@@ -117,12 +109,7 @@ void append_field_lines(const file_look& look, std::string& out) {
 
 void append_json_object(const file_look& look, std::string& out) {
     append_json_name(look.name, out);
-    const field_source source{look.block, look.mtime, look.held};
-    for (const header_field& field : header_fields) {
-        if (!field.shown || !holds(look, field.offset, field.width)) continue;
-        append_key(field.key, out);
-        append_json_field_value(source, field, out);
-    }
+    append_json_fields({look.block, look.mtime, look.held}, out);
     out.push_back('}');
 }
 

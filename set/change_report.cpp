@@ -1,5 +1,8 @@
 #include "set/change_report.hpp"
 
+#include <bit>
+
+#include "batch/header_fields.hpp"
 #include "batch/output.hpp"
 #include "console/shown_text.hpp"
 #include "header/block.hpp"
@@ -8,14 +11,6 @@
 #include "timestamp/true_time.hpp"
 
 namespace {
-
-// The text field of a part that is one.
-const header_field* text_field_of(changed_part part) {
-    for (const header_field& f : header_fields) {
-        if (f.part == part && f.kind == field_kind::text) return &f;
-    }
-    return nullptr;
-}
 
 std::string_view field_bytes(const pic2_header& block, std::size_t offset, std::size_t width) {
     return {reinterpret_cast<const char*>(block.data() + offset), width};
@@ -33,7 +28,8 @@ void append_line_ends_hex(const pic2_header& block, const char* between, std::st
 
 // One side of a change on a line.
 void append_shown_value(changed_part part, const pic2_header& block, const file_time& date, std::string& out) {
-    if (const header_field* t = text_field_of(part)) {
+    if (const header_field* t =
+            text_field_by_part[static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(part)))]) {
         out.push_back('"');
         append_shown_cp932(trimmed_text_field(block, t->offset, t->width), out);
         out.push_back('"');

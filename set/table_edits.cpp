@@ -54,21 +54,13 @@ struct column_name {
     int column;
 };
 
-constexpr std::size_t shown_field_count() {
-    std::size_t count = 0;
-    for (const header_field& f : header_fields) count += f.shown ? 1 : 0;
-    return count;
-}
-
 // The columns of tvsl-info's tables: the file's, then every field it shows.
 constexpr auto column_names = [] {
-    std::array<column_name, shown_field_count() + 3> names{};
+    std::array<column_name, std::size(json_fields) + 3> names{};
     std::size_t i = 0;
     names[i++] = {"file", file};
     names[i++] = {"file_hex", file_hex};
-    for (const header_field& f : header_fields) {
-        if (f.shown) names[i++] = {f.key, column_of(f)};
-    }
+    for (const header_field* f : json_fields) names[i++] = {f->key, column_of(*f)};
     names[i] = {"error", shown_only};
     return names;
 }();
