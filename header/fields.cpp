@@ -4,19 +4,6 @@
 
 #include "platform/host.hpp"
 
-namespace {
-
-constexpr std::size_t copied_texts_begin = header_offset::author;
-constexpr std::size_t copied_texts_end = header_offset::text_end;
-constexpr std::size_t copied_numbers_begin = header_offset::work_number;
-constexpr std::size_t copied_numbers_end = header_offset::time_stamp + 4;
-
-void copy_range(const pic2_header& from, pic2_header& to, std::size_t begin, std::size_t end) {
-    std::memcpy(to.data() + begin, from.data() + begin, end - begin);
-}
-
-}  // namespace
-
 bool is_cut_lead_byte(std::uint8_t b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
 
 void fill_text_field(std::uint8_t* field, std::size_t width, const char* source) {
@@ -78,8 +65,9 @@ void set_aspect(pic2_header& block, std::uint16_t x, std::uint16_t y) {
 }
 
 void copy_header_fields(const pic2_header& source, pic2_header& target) {
-    copy_range(source, target, copied_texts_begin, copied_texts_end);
-    copy_range(source, target, copied_numbers_begin, copied_numbers_end);
+    for (const header_span& span : copied_spans) {
+        std::memcpy(target.data() + span.begin, source.data() + span.begin, span.end - span.begin);
+    }
 }
 
 const char* author_from_environment(const char*& name) {

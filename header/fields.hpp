@@ -40,8 +40,19 @@ std::int32_t parse_work_number(const char* text);
 
 void set_aspect(pic2_header& block, std::uint16_t x, std::uint16_t y);
 
-// The copy takes the texts and the line ends between them, then the work
-// number and the time stamp; everything else of `target` stays.
+// Bytes of the block, `end` not included.
+struct header_span {
+    std::size_t begin, end;
+};
+
+// What a copy of one header into another takes: the texts and the line
+// ends between them, then the work number and the time stamp.
+inline constexpr header_span copied_spans[] = {
+    {header_offset::author, header_offset::text_end},
+    {header_offset::work_number, header_offset::time_stamp + 4},
+};
+
+// Copies the bytes of copied_spans; everything else of `target` stays.
 void copy_header_fields(const pic2_header& source, pic2_header& target);
 
 // The author's name the environment gives: PIC_USER, then USER; null when

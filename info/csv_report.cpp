@@ -2,28 +2,12 @@
 
 #include <iterator>
 
+#include "batch/header_fields.hpp"
 #include "batch/output.hpp"
 #include "console/shown_text.hpp"
-#include "info/header_values.hpp"
 #include "timestamp/true_time.hpp"
 
 namespace {
-
-// The header's columns, between "file" and "file_hex, error": the texts
-// first, to read, and their hex after the numbers, to look up.
-constexpr const header_key* header_columns[] = {
-    &header_key_named("author"),           &header_key_named("title"),
-    &header_key_named("subtitle"),         &header_key_named("saver"),
-    &header_key_named("work_number"),      &header_key_named("time_stamp"),
-    &header_key_named("time_stamp_value"), &header_key_named("aspect_x"),
-    &header_key_named("aspect_y"),         &header_key_named("width"),
-    &header_key_named("height"),           &header_key_named("depth"),
-    &header_key_named("header_size"),      &header_key_named("palette"),
-    &header_key_named("file_date"),        &header_key_named("file_date_matches"),
-    &header_key_named("header_bytes"),     &header_key_named("author_hex"),
-    &header_key_named("title_hex"),        &header_key_named("subtitle_hex"),
-    &header_key_named("saver_hex"),
-};
 
 // Reused for every cell, so that a long table allocates nothing per row
 // once it has grown.
@@ -72,19 +56,20 @@ void append_name_hex_field(const std::string& name, std::string& out) {
 
 void append_csv_header_row(std::string& out) {
     out.append("file");
-    for (const header_key* key : header_columns) {
+    for (const header_field* field : csv_fields) {
         out.push_back(',');
-        out.append(key->name);
+        out.append(field->key);
     }
     out.append(",file_hex,error\r\n");
 }
 
 void append_csv_row(const file_look& look, std::string& out) {
     append_name_field(look.name, out);
-    for (const header_key* key : header_columns) {
+    const field_source source{look.block, look.mtime, look.held};
+    for (const header_field* field : csv_fields) {
         out.push_back(',');
         cell.clear();
-        append_cell(value_of(look, *key), cell);
+        append_cell(field_value(source, *field), cell);
         append_field(cell, out);
     }
     out.push_back(',');
@@ -94,7 +79,7 @@ void append_csv_row(const file_look& look, std::string& out) {
 
 void append_csv_error_row(const std::string& name, std::string_view error, std::string& out) {
     append_name_field(name, out);
-    out.append(std::size(header_columns), ',');
+    out.append(std::size(csv_fields), ',');
     out.push_back(',');
     append_name_hex_field(name, out);
     out.push_back(',');

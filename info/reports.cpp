@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "batch/header_fields.hpp"
 #include "batch/output.hpp"
 #include "console/shown_text.hpp"
 #include "header/fields.hpp"
-#include "info/header_values.hpp"
 #include "platform/host.hpp"
 #include "timestamp/true_time.hpp"
 
@@ -49,37 +49,6 @@ void append_pair_line(const file_look& look, const char* label, std::size_t firs
     out.append(between);
     append_number(u16_at(look, second), out);
     out.push_back('\n');
-}
-
-// ---- JSON --------------------------------------------------------------------
-
-void append_key(const char* key, std::string& out) {
-    out.append(", \"");
-    out.append(key);
-    out.append("\": ");
-}
-
-void append_json_value(const header_value& value, std::string& out) {
-    switch (value.kind) {
-        case value_kind::absent: return;
-        case value_kind::number: append_number(value.number, out); return;
-        case value_kind::boolean: out.append(value.number != 0 ? "true" : "false"); return;
-        case value_kind::time:
-            out.push_back('"');
-            append_jst_time(true_time_in_jst(value.seconds), true, out);
-            out.push_back('"');
-            return;
-        case value_kind::text:
-            out.push_back('"');
-            append_json_from_cp932(value.bytes, out);
-            out.push_back('"');
-            return;
-        case value_kind::hex:
-            out.push_back('"');
-            append_hex(value.bytes, out);
-            out.push_back('"');
-            return;
-    }
 }
 
 }  // namespace
@@ -128,7 +97,8 @@ void append_field_lines(const file_look& look, std::string& out) {
     out.append("File date   : ");
     append_jst_time(true_time_in_jst(look.mtime), false, out);
     if (stamp_held(look))
-        out.append(file_date_matches(look) ? ", matches the time stamp" : ", differs from the time stamp");
+        out.append(file_date_matches_stamp(look.block, look.mtime) ? ", matches the time stamp"
+                                                                   : ", differs from the time stamp");
     out.push_back('\n');
     if (look.held < header_block_size) {
         out.append("Header held : ");
@@ -139,12 +109,7 @@ void append_field_lines(const file_look& look, std::string& out) {
 
 void append_json_object(const file_look& look, std::string& out) {
     append_json_name(look.name, out);
-    for (const header_key& key : header_keys) {
-        const header_value value = value_of(look, key);
-        if (value.kind == value_kind::absent) continue;
-        append_key(key.name, out);
-        append_json_value(value, out);
-    }
+    append_json_fields({look.block, look.mtime, look.held}, out);
     out.push_back('}');
 }
 

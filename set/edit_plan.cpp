@@ -100,10 +100,6 @@ void put_field(pic2_header& block, std::size_t offset, const std::array<std::uin
     std::memcpy(block.data() + offset, field.data(), width);
 }
 
-bool differs(const pic2_header& a, const pic2_header& b, std::size_t offset, std::size_t size) {
-    return std::memcmp(a.data() + offset, b.data() + offset, size) != 0;
-}
-
 // The stamp that tvsl's D takes from a file of this date: its DOS date and
 // time read as UTC+9; false when the stamp cannot hold it.
 bool stamp_from_file_date(std::int64_t seconds, std::uint32_t old_stamp, std::uint32_t& stamp) {
@@ -117,15 +113,7 @@ bool stamp_from_file_date(std::int64_t seconds, std::uint32_t old_stamp, std::ui
 
 unsigned parts_touched(const edit_plan& plan) {
     unsigned touched = 0;
-    if (plan.copy) {
-        const unsigned f = plan.copy_fields;
-        if ((f & copy_author) != 0) touched |= changed_author;
-        if ((f & copy_subtitle) != 0) touched |= changed_subtitle;
-        if ((f & copy_title) != 0) touched |= changed_title;
-        if ((f & copy_saver) != 0) touched |= changed_saver | changed_line_ends;
-        if ((f & copy_number) != 0) touched |= changed_work_number;
-        if ((f & copy_stamp) != 0) touched |= changed_time_stamp;
-    }
+    if (plan.copy) touched |= parts_copied(plan.copy_fields);
     if (plan.stamp != stamp_choice::keep) touched |= changed_time_stamp;
     if (plan.set_aspect) touched |= changed_aspect;
     if (plan.set_author) touched |= changed_author;
@@ -156,12 +144,6 @@ bool field_shows_text(std::string_view field, const std::string& text) {
     append_cell_from_cp932(trimmed, shown);
     return shown == text;
 }
-
-const changed_part_name changed_part_names[9] = {
-    {changed_author, "author"},         {changed_subtitle, "subtitle"},   {changed_title, "title"},
-    {changed_saver, "saver"},           {changed_line_ends, "line_ends"}, {changed_work_number, "work_number"},
-    {changed_time_stamp, "time_stamp"}, {changed_aspect, "aspect"},       {changed_file_date, "file_date"},
-};
 
 bool prepare_edit_plan(const set_options& options, edit_plan& plan, std::string& problem) {
     plan = edit_plan{};
@@ -262,19 +244,5 @@ bool apply_edit_plan(const edit_plan& plan, pic2_header& block, std::int64_t fil
 }
 
 unsigned header_changes(const pic2_header& before, const pic2_header& after, unsigned touched) {
-    unsigned changed = 0;
-    const auto mark = [&](changed_part part, std::size_t offset, std::size_t size) {
-        if ((touched & part) != 0 && differs(before, after, offset, size)) changed |= part;
-    };
-    mark(changed_author, header_offset::author, header_width::author);
-    mark(changed_subtitle, header_offset::subtitle, header_width::subtitle);
-    mark(changed_title, header_offset::title, header_width::title);
-    mark(changed_saver, header_offset::saver, header_width::saver);
-    mark(changed_line_ends, header_offset::first_line_end, 2);
-    mark(changed_line_ends, header_offset::second_line_end, 2);
-    mark(changed_line_ends, header_offset::third_line_end, 2);
-    mark(changed_work_number, header_offset::work_number, 2);
-    mark(changed_time_stamp, header_offset::time_stamp, 4);
-    mark(changed_aspect, header_offset::aspect_x, 4);
-    return changed;
+    return parts_that_differ(before, after, touched);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "batch/header_fields.hpp"
 #include "header/block.hpp"
 #include "header/fields.hpp"
 #include "set/options.hpp"
@@ -99,25 +100,5 @@ const char* fill_path_texts(const char* name, edit_plan& plan);
 // that date does not fit in the time stamp; the header is then unchanged.
 bool apply_edit_plan(const edit_plan& plan, pic2_header& block, std::int64_t file_date);
 
-// What an edit changed, a bit for each part of the header it can change,
-// and one for the file's date.
-enum changed_part : unsigned {
-    changed_author = 1u << 0,
-    changed_subtitle = 1u << 1,
-    changed_title = 1u << 2,
-    changed_saver = 1u << 3,
-    changed_line_ends = 1u << 4,  // the line ends between and after the texts
-    changed_work_number = 1u << 5,
-    changed_time_stamp = 1u << 6,
-    changed_aspect = 1u << 7,
-    changed_file_date = 1u << 8,
-};
 // The parts among `touched` whose bytes differ.
 unsigned header_changes(const pic2_header& before, const pic2_header& after, unsigned touched);
-
-// The parts in the order they are reported, each with its name.
-struct changed_part_name {
-    changed_part part;
-    const char* name;
-};
-extern const changed_part_name changed_part_names[9];

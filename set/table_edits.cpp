@@ -1,5 +1,6 @@
 #include "set/table_edits.hpp"
 
+#include <array>
 #include <charconv>
 
 #include "codepage/codepage.hpp"
@@ -32,36 +33,43 @@ enum column : int {
     shown_only = column_count,  // what tvsl-info shows and no record sets
 };
 
+// The column a field of the header fills in a record; shown_only for one
+// that tvsl-info shows and no record sets.
+constexpr int column_of(const header_field& f) {
+    const bool text = f.kind == field_kind::text;
+    switch (f.part) {
+        case changed_author: return text ? author : author_hex;
+        case changed_subtitle: return text ? subtitle : subtitle_hex;
+        case changed_title: return text ? title : title_hex;
+        case changed_work_number: return work_number;
+        case changed_time_stamp: return f.kind == field_kind::time ? time_stamp : time_stamp_value;
+        case changed_aspect: return f.offset == header_offset::aspect_x ? aspect_x : aspect_y;
+        case changed_file_date: return file_date;
+        default: return shown_only;
+    }
+}
+
 struct column_name {
-    const char* key;
+    std::string_view key;
     int column;
 };
 
-const column_name column_names[] = {
-    {"file", file},
-    {"file_hex", file_hex},
-    {"author", author},
-    {"author_hex", author_hex},
-    {"subtitle", subtitle},
-    {"subtitle_hex", subtitle_hex},
-    {"title", title},
-    {"title_hex", title_hex},
-    {"work_number", work_number},
-    {"time_stamp", time_stamp},
-    {"time_stamp_value", time_stamp_value},
-    {"aspect_x", aspect_x},
-    {"aspect_y", aspect_y},
-    {"file_date", file_date},
-    {"saver", shown_only},
-    {"saver_hex", shown_only},
-    {"width", shown_only},
-    {"height", shown_only},
-    {"depth", shown_only},
-    {"header_size", shown_only},
-    {"palette", shown_only},
-    {"file_date_matches", shown_only},
-    {"header_bytes", shown_only},
-    {"error", shown_only},
+// The columns of tvsl-info's tables: the file's, then every field it shows.
+constexpr auto column_names = [] {
+    std::array<column_name, std::size(json_fields) + 3> names{};
+    std::size_t i = 0;
+    names[i++] = {"file", file};
+    names[i++] = {"file_hex", file_hex};
+    for (const header_field* f : json_fields) names[i++] = {f->key, column_of(*f)};
+    names[i] = {"error", shown_only};
+    return names;
+}();
+
+// The column last found at each place of a record: the records of a table
+// mostly give their keys in the same order, so that a key is then told by
+// one comparison.
+struct column_lookup {
+    std::vector<const column_name*> at_place;
 };
 
 // One value of each column a record holds; null where it is silent.
@@ -205,10 +213,21 @@ const column_name* known_column(const table_value& value, const refusal& refuse)
     return nullptr;
 }
 
-bool take_record(const table_record& record, table_edit& edit, const refusal& refuse) {
+const column_name* known_column_at(std::size_t place, const table_value& value, column_lookup& lookup,
+                                   const refusal& refuse) {
+    if (place < lookup.at_place.size() && lookup.at_place[place]->key == value.key) return lookup.at_place[place];
+    const column_name* found = known_column(value, refuse);
+    if (found == nullptr) return nullptr;
+    if (place >= lookup.at_place.size()) lookup.at_place.resize(place + 1, found);
+    lookup.at_place[place] = found;
+    return found;
+}
+
+bool take_record(const table_record& record, table_edit& edit, column_lookup& lookup, const refusal& refuse) {
     record_columns values{};
-    for (const table_value& value : record.values) {
-        const column_name* found = known_column(value, refuse);
+    for (std::size_t place = 0; place < record.values.size(); ++place) {
+        const table_value& value = record.values[place];
+        const column_name* found = known_column_at(place, value, lookup, refuse);
         if (found == nullptr) return false;
         if (found->column != shown_only) values[found->column] = &value;
     }
@@ -297,6 +316,7 @@ bool read_table_edits(std::string_view bytes, const std::string& table_name, std
                       std::string& problem) {
     std::vector<table_value> columns;
     const refusal refuse{problem, table_name};
+    column_lookup lookup;
     bool columns_checked = false;
     // A misspelt column is refused even when none of its cells is filled.
     const auto check_columns = [&] {
@@ -313,7 +333,7 @@ bool read_table_edits(std::string_view bytes, const std::string& table_name, std
         // A row a spreadsheet leaves with every cell empty names nothing.
         if (record.values.empty()) return true;
         edits.emplace_back();
-        return take_record(record, edits.back(), refuse);
+        return take_record(record, edits.back(), lookup, refuse);
     };
     problem.clear();
     std::string why;
