@@ -1,0 +1,22 @@
+// The escape Office Open XML gives a cell's text for what XML 1.0 cannot
+// hold: a character as _xHHHH_ (its UTF-16 code, four hex digits), and a
+// literal _xHHHH_ in the text with its first '_' as _x005F_, so that the
+// escape read back gives exactly the text written.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Appends UTF-8 text for element content: the control characters XML does
+// not allow, a carriage return (which XML would read as a line feed) and
+// U+FFFE/U+FFFF escaped as _xHHHH_; a byte that is not UTF-8 as U+FFFD;
+// & < > as references.
+void append_cell_xml(std::string& out, std::string_view text);
+
+// The text with every _xHHHH_ replaced by its character (a UTF-16
+// surrogate pair of two escapes by the one character). An escape of a
+// lone surrogate stays as written.
+std::string unescaped_cell_text(std::string_view text);
+
+// True when the text needs xml:space="preserve" to keep its blanks.
+bool needs_space_preserved(std::string_view text);
