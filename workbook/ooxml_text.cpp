@@ -38,12 +38,22 @@ bool is_escaped_in_xml(char32_t c) {
     return (c < 0x20 && c != '\t' && c != '\n') || c == 0x7F || c == 0xFFFE || c == 0xFFFF;
 }
 
+// "_x" and four hex digits: what an escape's reader would take for one when
+// a '_' follows, whether written or the start of an escape of ours.
+bool looks_like_escape(std::string_view text) {
+    if (text.size() < 6 || text[0] != '_' || text[1] != 'x') return false;
+    for (std::size_t i = 2; i < 6; ++i) {
+        if (hex_value(text[i]) < 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void append_cell_xml(std::string& out, std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t i = 0; i < text.size();) {
-        if (escape_at(text.substr(i)) >= 0) {
+        if (looks_like_escape(text.substr(i))) {
             append_escape(out, '_');
             ++i;
             continue;

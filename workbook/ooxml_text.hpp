@@ -1,7 +1,9 @@
 // The escape Office Open XML gives a cell's text for what XML 1.0 cannot
 // hold: a character as _xHHHH_ (its UTF-16 code, four hex digits), and a
 // literal _xHHHH_ in the text with its first '_' as _x005F_, so that the
-// escape read back gives exactly the text written.
+// escape read back gives exactly the text written. The writer escapes the
+// '_' of a literal _xHHHH with no '_' after it too: an escape of its own
+// could follow and lend it one ("_x0041" then U+0001 would read as "A").
 #pragma once
 
 #include <string>

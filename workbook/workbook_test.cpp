@@ -99,7 +99,7 @@ std::string book(const std::string& sheet_data, const std::string& shared = "", 
 
 const std::vector<std::string> tricky = {
     "=1+1", "1/2", "12:30", "(5)", "5%", "0012", "1E5", "746573746572", "-0", "TRUE", "#N/A",
-    " leading", "trailing ", "  ", "\ttab", "line\nbreak\n", "cr\rlf\r\n", "_x0041_", "_x005F_x0041_", "_x12_",
+    " leading", "trailing ", "  ", "\ttab", "line\nbreak\n", "cr\rlf\r\n", "_x0041_", "_x005F_x0041_", "_x12_", "_x0041\x01", "_x00411", "__x0041_",
     "a\x01" "b\x1f" "c\x7f", "\x00"s, "<&>\"'", "日本語の題名", "😀 astral", "\xEF\xBF\xBE",
     std::string(40000, 'L'),
 };

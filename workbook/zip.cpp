@@ -15,6 +15,9 @@ constexpr std::size_t central_header_size = 46;
 constexpr std::size_t end_record_size = 22;
 constexpr std::uint16_t encrypted_flag = 0x0001;
 constexpr std::uint16_t utf8_name_flag = 0x0800;
+// Deflate makes at most 258 bytes of a match of 2 bits or so: no stream
+// inflates to more than about 1032 times its size.
+constexpr std::uint32_t deflate_most_ratio = 1040;
 constexpr std::uint16_t dos_date_1980_01_01 = (0 << 9) | (1 << 5) | 1;
 
 std::uint16_t get16(std::string_view bytes, std::size_t at) {
@@ -217,6 +220,10 @@ bool read_zip_entry(std::string_view archive, const zip_entry& entry, std::uint6
             return false;
         }
         content.assign(data);
+    } else if (entry.size / deflate_most_ratio > entry.compressed_size) {
+        // More than deflate can make of so few bytes: no room is made for it.
+        problem = named + "a damaged deflated entry, or one larger than its stated size";
+        return false;
     } else {
         content.resize(entry.size);
         if (!inflate_exactly(data, content)) {
