@@ -94,8 +94,24 @@ bool read_central_entry(std::string_view archive, std::size_t& at, std::size_t e
     return true;
 }
 
-bool has_entry_named(const std::vector<zip_entry>& entries, std::string_view name) {
-    return find_zip_entry(entries, name) != nullptr;
+std::string lowered(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return lower;
+}
+
+// The later of two entries whose names differ at most in case, which name
+// the same part; null when there are none. Sorted, so that a directory of
+// 65535 entries costs no more than its sort.
+const zip_entry* twice_named(const std::vector<zip_entry>& entries) {
+    std::vector<std::pair<std::string, std::size_t>> names;
+    names.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) names.emplace_back(lowered(entries[i].name), i);
+    std::sort(names.begin(), names.end());
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        if (names[i].first == names[i - 1].first) return &entries[names[i].second];
+    }
+    return nullptr;
 }
 
 // Where an entry's data starts, past its local header; 0 when the header
@@ -168,11 +184,11 @@ bool read_zip_directory(std::string_view archive, std::vector<zip_entry>& entrie
     for (std::uint32_t i = 0; i < count; ++i) {
         zip_entry entry;
         if (!read_central_entry(archive, at, end, entry, problem)) return false;
-        if (has_entry_named(read, entry.name)) {
-            problem = "two entries named \"" + entry.name + "\"";
-            return false;
-        }
         read.push_back(std::move(entry));
+    }
+    if (const zip_entry* twice = twice_named(read)) {
+        problem = "two entries named \"" + twice->name + "\"";
+        return false;
     }
     entries = std::move(read);
     return true;

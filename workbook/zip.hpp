@@ -49,7 +49,9 @@ bool read_zip_entry(std::string_view archive, const zip_entry& entry, std::uint6
                     std::string& problem);
 
 // Writes an archive in memory, every entry deflated and dated 1980-01-01
-// 00:00, so that the same entries always give the same bytes.
+// 00:00, so that the same entries always give the same bytes. Without
+// zip64, an entry and the archive stay below 4 GiB: a workbook of a
+// million files' headers is some tens of megabytes.
 class zip_writer {
 public:
     zip_writer();

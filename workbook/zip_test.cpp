@@ -168,6 +168,13 @@ TEST(zip_test, finds_a_part_by_name_in_any_case) {
     EXPECT_FALSE(read_zip_directory(archive_of({stored("XL/Workbook.xml", "1"), stored("xl/workbook.xml", "2")}), entries, problem));
     EXPECT_EQ(problem, "two entries named \"xl/workbook.xml\"");
     EXPECT_TRUE(entries.empty());
+    std::vector<raw_entry> many;
+    for (int i = 0; i < 20000; ++i) many.push_back(stored("part" + std::to_string(i), ""));
+    ASSERT_TRUE(read_zip_directory(archive_of(many), entries, problem));
+    EXPECT_EQ(entries.size(), 20000u);
+    many.push_back(stored("PART0", ""));
+    EXPECT_FALSE(read_zip_directory(archive_of(many), entries, problem));
+    EXPECT_EQ(problem, "two entries named \"PART0\"");
 }
 
 TEST(zip_test, refuses_damaged_archives_with_a_reason) {
