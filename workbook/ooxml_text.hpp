@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-// Appends UTF-8 text for element content: the control characters XML does
-// not allow, a carriage return (which XML would read as a line feed) and
-// U+FFFE/U+FFFF escaped as _xHHHH_; a byte that is not UTF-8 as U+FFFD;
-// & < > as references.
+// Appends UTF-8 text for element content. Escaped as _xHHHH_: every
+// control character but tab and line feed (so a carriage return too, which
+// XML would read as a line feed, and DEL), U+FFFE and U+FFFF. A byte that
+// is not UTF-8 becomes U+FFFD; & < > become references.
 void append_cell_xml(std::string& out, std::string_view text);
 
 // The text with every _xHHHH_ replaced by its character (a UTF-16
