@@ -158,6 +158,14 @@ std::string where(const include_line& include) {
 // part of the programs, so it may call the build machine's iconv.
 const std::set<std::string> build_machine_programs = {"codepage/cp932_tables.cpp", "codepage/shift_jis_texts.cpp"};
 
+// The libraries a room is built on (HACKING.md): their headers are no host's.
+const std::map<std::string, std::set<std::string>> room_libraries = {{"workbook", {"zlib.h"}}};
+
+bool is_room_library(const std::string& room, const std::string& header) {
+    const auto found = room_libraries.find(room);
+    return found != room_libraries.end() && found->second.count(header) != 0;
+}
+
 class rooms_picture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -228,7 +236,7 @@ TEST_F(rooms_picture, leaves_the_host_to_platform) {
         // host's (<unistd.h>, <sys/stat.h>, <windows.h>) have one of them.
         const bool host_header = include.target.find('.') != std::string::npos ||
                                  include.target.find('/') != std::string::npos;
-        if (host_header && build_machine_programs.count(include.file) == 0) {
+        if (host_header && build_machine_programs.count(include.file) == 0 && !is_room_library(from, include.target)) {
             ADD_FAILURE() << where(include) << ": a host's header outside platform/";
         }
     }
