@@ -76,7 +76,11 @@ struct refusal {
         problem = "tvsl-set: --from ";
         append_shown_text(table_name, host_console_character, problem);
         problem += ": line " + std::to_string(line) + ": \"";
-        append_shown_text(key, host_console_character, problem);
+        // A key is UTF-8 from the table: what shows nothing of itself in it
+        // (a byte-order mark inside a column's name) is escaped first.
+        std::string visible;
+        append_shown_visibly(key, utf8_decode, visible);
+        append_shown_text(visible, host_console_character, problem);
         problem += "\": " + why;
         return false;
     }

@@ -309,6 +309,42 @@ TEST_F(table_test, a_nul_in_a_name_or_a_text_is_refused_and_the_hex_stores_one_e
     EXPECT_EQ(read("x.txt"), "not a picture");
 }
 
+// What a spreadsheet or a hand edit can leave that looks right and is not:
+// a byte-order mark saved inside a column's name, a JSON object where the
+// array of records belongs.
+TEST_F(table_test, a_name_that_hides_a_character_and_a_json_object_are_refused_as_they_are) {
+    put("A.P2", make_pic2({}), 1000000000, 5);
+    const std::vector<file_state> before = states();
+    struct look_alike {
+        bytes table;
+        std::string error;
+    };
+    const look_alike cases[] = {
+        {"\xEF\xBB\xBF\xEF\xBB\xBF" "file,title\r\nA.P2,x\r\n",
+         "line 1: \"\\xef\\xbb\\xbf" "file\": no field of tvsl-info's tables (tvsl-set --help, --from)"},
+        {"file,\xEF\xBB\xBF" "title\nA.P2,x\n",
+         "line 1: \"\\xef\\xbb\\xbf" "title\": no field of tvsl-info's tables (tvsl-set --help, --from)"},
+        {"[{\"file\": \"A.P2\", \"ti\\u200btle\": \"x\"}]",
+         "line 1: \"ti\\xe2\\x80\\x8btle\": no field of tvsl-info's tables (tvsl-set --help, --from)"},
+        {"\n{\"file\": \"A.P2\", \"title\": \"x\"}\n", "line 2: a JSON table is an array of records in [ ], not an object"},
+        {"7\n", "line 1: a JSON table is an array of records in [ ], not a number"},
+    };
+    for (const std::string locale : {"LC_ALL=C", "LC_ALL=C.UTF-8"}) {
+        for (const look_alike& c : cases) {
+            write("t", c.table);
+            run_options options;
+            options.program = TVSL_SET_BINARY;
+            options.args = {"--from", "t"};
+            options.env = {locale};
+            const run_result r = run(options);
+            EXPECT_EQ(r.err, "tvsl-set: --from t: " + c.error + "\n") << c.table << locale;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(states(), before) << c.table;
+        }
+    }
+}
+
 TEST_F(table_test, a_record_naming_a_missing_file_fails_alone) {
     put("A.P2", make_pic2({}), 1000000000, 5);
     put("C.P2", make_pic2({}), 1000000000, 5);
