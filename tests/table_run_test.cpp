@@ -345,6 +345,47 @@ TEST_F(table_test, a_name_that_hides_a_character_and_a_json_object_are_refused_a
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+// A table is bounded only by memory: one that does not fit, read to its
+// end from a writer that never stops or held as its records, ends the run
+// with one line and 1 before any file is touched, never with an abort.
+TEST_F(table_test, a_table_that_does_not_fit_in_memory_is_an_error_and_touches_nothing) {
+    if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+    if (std::system("command -v prlimit >/dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is not installed";
+    put("A.P2", make_pic2({}), 1000000000, 5);
+    const std::vector<file_state> before = states();
+    const char* const writers[] = {
+        "{ echo '['; yes '{\"file\": \"A.P2\", \"work_number\": 1},'; }",
+        "{ echo file,work_number; yes A.P2,1; }",
+        // 31 MB that are read whole, with records that do not fit.
+        "{ echo file,work_number; yes A.P2,1 | head -n 4500000; }",
+    };
+    for (const char* writer : writers) {
+        for (const char* dry_run : {"", "--dry-run"}) {
+            run_options options;
+            options.program = "/bin/bash";
+            options.args = {"-c", std::string(writer) + " | exec prlimit --as=209715200 \"$0\" --from - $1",
+                            TVSL_SET_BINARY, dry_run};
+            const run_result r = run(options);
+            EXPECT_EQ(r.err, "tvsl-set: out of memory\n") << writer;
+            EXPECT_EQ(r.out, "") << writer;
+            EXPECT_EQ(r.status, 1) << writer;
+            EXPECT_EQ(states(), before) << writer;
+        }
+    }
+}
+
 TEST_F(table_test, a_record_naming_a_missing_file_fails_alone) {
     put("A.P2", make_pic2({}), 1000000000, 5);
     put("C.P2", make_pic2({}), 1000000000, 5);
