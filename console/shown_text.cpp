@@ -32,7 +32,22 @@ constexpr char32_t replacement_character = 0xFFFD;
 
 }  // namespace
 
-void append_shown_text(std::string_view text, character_decoder decode, std::string& out) {
+namespace {
+
+// Characters that take no room of their own, or break the line: a name
+// holding one looks like another name. Unicode's format characters (Cf)
+// and the line and paragraph separators.
+bool is_invisible(char32_t c) {
+    return c == 0xAD || (c >= 0x600 && c <= 0x605) || c == 0x61C || c == 0x6DD || c == 0x70F || c == 0x890 ||
+           c == 0x891 || c == 0x8E2 || c == 0x180E || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x206F) || c == 0xFEFF ||
+           (c >= 0xFFF9 && c <= 0xFFFB) || c == 0x110BD || c == 0x110CD || (c >= 0x13430 && c <= 0x1343F) ||
+           (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) || c == 0xE0001 ||
+           (c >= 0xE0020 && c <= 0xE007F);
+}
+
+template <class Escaped>
+void append_shown_unless(std::string_view text, character_decoder decode, Escaped&& escaped, std::string& out) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t at = 0;
     while (at < text.size()) {
@@ -43,13 +58,28 @@ void append_shown_text(std::string_view text, character_decoder decode, std::str
             ++at;
             continue;
         }
-        if (is_control(c)) {
+        if (escaped(c)) {
             for (std::size_t k = 0; k < n; ++k) append_byte_escape(bytes[at + k], out);
         } else {
             out.append(text.data() + at, n);
         }
         at += n;
     }
+}
+
+}  // namespace
+
+void append_shown_text(std::string_view text, character_decoder decode, std::string& out) {
+    append_shown_unless(text, decode, is_control, out);
+}
+
+void append_shown_visibly(std::string_view text, character_decoder decode, std::string& out) {
+    append_shown_unless(
+        text, decode, [](char32_t c) { return is_control(c) || is_invisible(c); }, out);
+}
+
+void append_escaped_bytes(std::string_view bytes, std::string& out) {
+    for (const char byte : bytes) append_byte_escape(static_cast<unsigned char>(byte), out);
 }
 
 void append_shown_cp932(std::string_view sjis, std::string& out) { append_shown_text(sjis, cp932_decode, out); }

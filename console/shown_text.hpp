@@ -18,7 +18,14 @@ using character_decoder = std::size_t (*)(const unsigned char* bytes, std::size_
 // "\xNN". So nothing that a terminal reading that encoding could take for
 // a control, or join with the bytes after it, is written as it is.
 void append_shown_text(std::string_view text, character_decoder decode, std::string& out);
-// The same for Shift-JIS (code page 932).
+// The same, and every byte of a character that shows nothing of itself
+// as "\xNN" too: a byte-order mark, a zero-width space, a direction mark,
+// a line separator. For a name that must be told apart from another one
+// it looks like (a table's column).
+void append_shown_visibly(std::string_view text, character_decoder decode, std::string& out);
+// Every byte as "\xNN".
+void append_escaped_bytes(std::string_view bytes, std::string& out);
+// The same as append_shown_text for Shift-JIS (code page 932).
 void append_shown_cp932(std::string_view sjis, std::string& out);
 // The contents of a JSON string: the text decoded from Shift-JIS to UTF-8,
 // a byte that is no character as U+FFFD, controls, quotes and backslashes

@@ -115,3 +115,35 @@ TEST(shown_text, tells_whole_utf8_from_bytes_that_are_not) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name whose characters show nothing of themselves looks like another
+// one: each of their bytes is escaped, the visible characters are kept.
+TEST(shown_text, what_shows_nothing_is_escaped_where_a_name_must_be_told_apart) {
+    struct visible_case {
+        std::string utf8;
+        std::string shown;
+    };
+    const std::vector<visible_case> cases = {
+        {"title", "title"},
+        {"\xef\xbb\xbftitle", "\\xef\\xbb\\xbftitle"},              // a byte-order mark
+        {"ti\xe2\x80\x8btle", "ti\\xe2\\x80\\x8btle"},              // a zero-width space
+        {"\xe2\x80\xae" "eltit", "\\xe2\\x80\\xae" "eltit"},        // right-to-left override
+        {"a\xe2\x80\xa8" "b", "a\\xe2\\x80\\xa8" "b"},              // line separator
+        {"soft\xc2\xad", "soft\\xc2\\xad"},                          // soft hyphen
+        {"\xf3\xa0\x80\x81", "\\xf3\\xa0\\x80\\x81"},               // language tag
+        {"a\x1b", "a\\x1b"},                                        // a control, as ever
+        {"夕焼け\xe3\x80\x80", "夕焼け\xe3\x80\x80"},                // an ideographic space shows
+    };
+    for (const visible_case& c : cases) {
+        std::string out;
+        append_shown_visibly(c.utf8, utf8_decode, out);
+        EXPECT_EQ(out, c.shown) << c.shown;
+    }
+    std::string escaped;
+    append_escaped_bytes(std::string("\x96{\0", 3), escaped);
+    EXPECT_EQ(escaped, "\\x96\\x7b\\x00");
+}
+
+}  // namespace

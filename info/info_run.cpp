@@ -2,6 +2,7 @@
 // read of at most 120 bytes each and nothing written.
 #include "info/info_run.hpp"
 
+#include <new>
 #include <string>
 
 #include "batch/command_line.hpp"
@@ -131,10 +132,11 @@ void report_interrupted(const run_state& run) {
     host_error_line(text.data(), text.size());
 }
 
-}  // namespace
+// Set once the first file is looked at: from then on, a run that cannot
+// go on has shown part of what was asked, and fails with 2.
+bool files_begun = false;
 
-int tvsl_info_main(int argc, char** argv) {
-    host_start();
+int run_info(int argc, char** argv) {
     const info_options options = parse_info_options(argc, argv);
     if (const auto status = status_before_files("tvsl-info", options, info_usage)) return *status;
     run_state run;
@@ -153,6 +155,7 @@ int tvsl_info_main(int argc, char** argv) {
     while (host_ending_signal() == 0) {
         const char* given = next_file_name(argc, argv, walk);
         if (given == nullptr) break;
+        files_begun = true;
         given_name.assign(given);
         walk_p2_files(given_name, options.recursive,
                       [&](const std::string& name, const file_place& place, const char* why) {
@@ -167,4 +170,17 @@ int tvsl_info_main(int argc, char** argv) {
         return host_status_for_signal(signal);
     }
     return status_after_output("tvsl-info", run.status);
+}
+
+}  // namespace
+
+int tvsl_info_main(int argc, char** argv) {
+    host_start();
+    try {
+        return run_info(argc, argv);
+    } catch (const std::bad_alloc&) {
+        const char line[] = "tvsl-info: out of memory";
+        host_error_line(line, sizeof line - 1);
+        return files_begun ? 2 : 1;
+    }
 }

@@ -60,7 +60,8 @@ template <std::size_t width>
 const char* fill_from_parts(const std::string& text, const path_parts& parts, changed_part part, edit_plan& plan,
                             std::array<std::uint8_t, width>& field, std::size_t& kept) {
     bool cut = false;
-    const text_conversion result = fill_field(expand_path_template(text, parts), plan.encoding, field, kept, cut);
+    const text_conversion result =
+        fill_field(expand_path_template(text, plan.encoding, parts), plan.encoding, field, kept, cut);
     plan.cuts.parts = cut ? plan.cuts.parts | part : plan.cuts.parts & ~static_cast<unsigned>(part);
     return path_conversion_problem(plan.encoding, result);
 }
@@ -161,9 +162,9 @@ bool prepare_edit_plan(const set_options& options, edit_plan& plan, std::string&
     // of its own, and filled in for each file.
     const auto text_option = [&](const std::string& text, const char* what, changed_part part, bool& from_path,
                                  std::string& kept_template, auto& field, std::size_t& kept) {
-        from_path = uses_path_parts(text);
+        from_path = uses_path_parts(text, plan.encoding);
         if (from_path) kept_template = text;
-        return set_text(template_without_parts(text), what, part, plan, field, kept, problem);
+        return set_text(template_without_parts(text, plan.encoding), what, part, plan, field, kept, problem);
     };
     if (options.author == author_source::text) {
         plan.set_author = true;

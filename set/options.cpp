@@ -74,16 +74,23 @@ bool parse_wait(std::string_view text, long& seconds) {
     return true;
 }
 
-// A text that may take parts of each file's path: its braces are checked
-// before any file is opened.
-bool take_text(const char* option, std::string_view value, std::string& text, set_options& o) {
+bool check_template(const char* option, const std::string& text, set_options& o) {
     std::string why;
-    if (!check_path_template(value, why)) {
-        o.problem = std::string("tvsl-set: ") + option + " " + shown(value) + ": " + shown(why);
-        return false;
-    }
-    text.assign(value);
-    return true;
+    if (check_path_template(text, o.encoding, why)) return true;
+    o.problem = std::string("tvsl-set: ") + option + " ";
+    append_shown_given_text(text, o.encoding, o.problem);
+    o.problem += ": " + why;
+    return false;
+}
+
+// The texts that may take parts of each file's path. Their braces are
+// read in characters of the texts' encoding, which --text-encoding may
+// give after them: so once the whole command line is read, before any
+// file is opened.
+bool check_templates(set_options& o) {
+    return (o.author != author_source::text || check_template("--author", o.author_text, o)) &&
+           (!o.set_title || check_template("--title", o.title, o)) &&
+           (!o.set_subtitle || check_template("--subtitle", o.subtitle, o));
 }
 
 bool take_text_encoding(std::string_view value, set_options& o) {
@@ -116,7 +123,8 @@ bool take_aspect(std::string_view value, set_options& o) {
 
 bool take_author(std::string_view value, set_options& o) {
     o.author = author_source::text;
-    return take_text("--author", value, o.author_text, o);
+    o.author_text.assign(value);
+    return true;
 }
 
 bool take_author_from_env(std::string_view, set_options& o) {
@@ -126,12 +134,14 @@ bool take_author_from_env(std::string_view, set_options& o) {
 
 bool take_title(std::string_view value, set_options& o) {
     o.set_title = true;
-    return take_text("--title", value, o.title, o);
+    o.title.assign(value);
+    return true;
 }
 
 bool take_subtitle(std::string_view value, set_options& o) {
     o.set_subtitle = true;
-    return take_text("--subtitle", value, o.subtitle, o);
+    o.subtitle.assign(value);
+    return true;
 }
 
 bool take_number(std::string_view value, set_options& o) {
@@ -431,6 +441,9 @@ const char* next_set_file_name(int argc, char** argv, set_name_walk& walk) {
 set_options parse_set_options(int argc, char** argv) {
     set_options o;
     const bool any_file = walk_options(argc, argv, [&](int& k) { return take_option(argc, argv, k, o); });
+    if ((o.action == set_action::edit || o.action == set_action::undo) && !check_templates(o)) {
+        return usage_error(o, o.problem);
+    }
     if (o.action == set_action::undo) {
         // The files and what they get back come from the log alone.
         if (asks_for_a_change(o) || o.file_date_given || o.recursive || o.write_undo_log || o.from_table || any_file) {

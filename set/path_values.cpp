@@ -27,23 +27,52 @@ const part_name* part_at(std::string_view text, std::size_t at) {
 
 bool is_separator(char c) { return std::strchr(host_directory_separators, c) != nullptr; }
 
+// The count of bytes of the character at `at`: one for a byte that is
+// no character of the encoding.
+std::size_t character_length(std::string_view text, std::size_t at, character_decoder characters) {
+    char32_t unused = 0;
+    const std::size_t length =
+        characters(reinterpret_cast<const unsigned char*>(text.data()) + at, text.size() - at, unused);
+    return length == 0 ? 1 : length;
+}
+
+// Whether the character at `at` is the ASCII character `c` itself.
+bool brace_at(std::string_view text, std::size_t at, char c, character_decoder characters) {
+    return at < text.size() && text[at] == c && character_length(text, at, characters) == 1;
+}
+
+// The place of the first '}' that is a character of its own after `from`,
+// or npos.
+std::size_t closing_brace(std::string_view text, std::size_t from, character_decoder characters) {
+    for (std::size_t i = from; i < text.size(); i += character_length(text, i, characters)) {
+        if (brace_at(text, i, '}', characters)) return i;
+    }
+    return std::string_view::npos;
+}
+
 // Walks the template: `literal` for each character of the text itself,
 // `part` for each part named. False at the first brace that is neither.
+// The parts' names are ASCII after a brace, which no encoding reads as
+// part of a longer character.
 template <class Literal, class Part>
-bool walk_template(std::string_view text, Literal&& literal, Part&& part, std::string& problem) {
+bool walk_template(std::string_view text, text_encoding encoding, Literal&& literal, Part&& part,
+                   std::string& problem) {
+    const character_decoder characters = given_text_characters(encoding);
     for (std::size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if ((c == '{' || c == '}') && i + 1 < text.size() && text[i + 1] == c) {
-            literal(c);
+        const std::size_t length = character_length(text, i, characters);
+        const char c = length == 1 ? text[i] : '\0';
+        if ((c == '{' || c == '}') && brace_at(text, i + 1, c, characters)) {
+            literal(text.substr(i, 1));
             i += 2;
         } else if (c == '{') {
             const part_name* named = part_at(text, i);
             if (named == nullptr) {
-                const std::size_t close = text.find('}', i);
+                const std::size_t close = closing_brace(text, i + 1, characters);
                 if (close == std::string_view::npos) {
                     problem.assign("a { without its } (write {{ for a brace)");
                 } else {
-                    problem.assign(text.substr(i, close + 1 - i));
+                    problem.clear();
+                    append_shown_given_text(text.substr(i, close + 1 - i), encoding, problem);
                     problem.append(" is none of {name}, {stem} and {dir} (write {{ for a brace)");
                 }
                 return false;
@@ -54,8 +83,8 @@ bool walk_template(std::string_view text, Literal&& literal, Part&& part, std::s
             problem = "a } without its { (write }} for a brace)";
             return false;
         } else {
-            literal(c);
-            ++i;
+            literal(text.substr(i, length));
+            i += length;
         }
     }
     return true;
@@ -98,33 +127,35 @@ std::string folder_reached(std::string_view current, std::string_view path) {
 
 }  // namespace
 
-bool check_path_template(std::string_view text, std::string& problem) {
+bool check_path_template(std::string_view text, text_encoding encoding, std::string& problem) {
     problem.clear();
+    if (text_encoding_unsaid(text, encoding)) return true;
     return walk_template(
-        text, [](char) {}, [](const part_name&) {}, problem);
+        text, encoding, [](std::string_view) {}, [](const part_name&) {}, problem);
 }
 
-bool uses_path_parts(std::string_view text) {
+bool uses_path_parts(std::string_view text, text_encoding encoding) {
     bool uses = false;
     std::string unused;
     walk_template(
-        text, [](char) {}, [&](const part_name&) { uses = true; }, unused);
+        text, encoding, [](std::string_view) {}, [&](const part_name&) { uses = true; }, unused);
     return uses;
 }
 
-std::string template_without_parts(std::string_view text) {
+std::string template_without_parts(std::string_view text, text_encoding encoding) {
     std::string out;
     std::string unused;
     walk_template(
-        text, [&](char c) { out.push_back(c); }, [](const part_name&) {}, unused);
+        text, encoding, [&](std::string_view c) { out.append(c); }, [](const part_name&) {}, unused);
     return out;
 }
 
-std::string expand_path_template(std::string_view text, const path_parts& parts) {
+std::string expand_path_template(std::string_view text, text_encoding encoding, const path_parts& parts) {
     std::string out;
     std::string unused;
     walk_template(
-        text, [&](char c) { out.push_back(c); }, [&](const part_name& p) { out.append(parts.*(p.part)); }, unused);
+        text, encoding, [&](std::string_view c) { out.append(c); },
+        [&](const part_name& p) { out.append(parts.*(p.part)); }, unused);
     return out;
 }
 

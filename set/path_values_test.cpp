@@ -31,14 +31,68 @@ TEST(path_template, fills_in_the_parts_and_single_braces) {
         {"{{name}}", "{name}", false}, {"{{{name}}}", "{A.P2}", true},
         {"}}{{", "}{", false},         {"{stem}{stem}", "AA", true},
     };
-    for (const fill_case& c : cases) {
-        std::string problem = "left from before";
-        EXPECT_TRUE(check_path_template(c.text, problem)) << c.text;
-        EXPECT_EQ(problem, "") << c.text;
-        EXPECT_EQ(expand_path_template(c.text, parts), c.filled) << c.text;
-        EXPECT_EQ(uses_path_parts(c.text), c.uses_parts) << c.text;
+    for (const text_encoding encoding : {text_encoding::utf8, text_encoding::shift_jis}) {
+        for (const fill_case& c : cases) {
+            std::string problem = "left from before";
+            EXPECT_TRUE(check_path_template(c.text, encoding, problem)) << c.text;
+            EXPECT_EQ(problem, "") << c.text;
+            EXPECT_EQ(expand_path_template(c.text, encoding, parts), c.filled) << c.text;
+            EXPECT_EQ(uses_path_parts(c.text, encoding), c.uses_parts) << c.text;
+        }
+        EXPECT_EQ(template_without_parts("x{name}{{y}}", encoding), "x{y}");
     }
-    EXPECT_EQ(template_without_parts("x{name}{{y}}"), "x{y}");
+}
+
+// In Shift-JIS the second byte of a character may be 0x7B or 0x7D, a brace
+// in ASCII: 本 is 96 7B, ボ 83 7B, ± 81 7D. Whatever the pair stands for,
+// even nothing, the byte after a lead byte is part of it.
+TEST(path_template, reads_a_shift_jis_text_in_its_characters) {
+    const path_parts parts{"A.P2", "A", "d"};
+    struct sjis_case {
+        std::string text;
+        std::string filled;  // empty: the same as the text
+    };
+    const std::vector<sjis_case> cases = {
+        {"\x96\x7b", ""},                          // 本
+        {"\x83\x7b", ""},                          // ボ
+        {"\x81\x7d", ""},                          // a pair whose second byte is 0x7D
+        {"\x96\x7b\x83\x7b\x81\x7d", ""},
+        {"\x85\x7b", ""},                          // a pair code page 932 leaves unassigned
+        {"\xfc\x7b", ""},                          // the last lead byte
+        {"\x96\x7b{stem}", "\x96\x7b" "A"},     // a part right after it
+        {"\x83\x7b{{\x83\x7b}}", "\x83\x7b{\x83\x7b}"},
+        {"{dir}\x83\x7b", "d\x83\x7b"},
+    };
+    for (const sjis_case& c : cases) {
+        std::string problem;
+        EXPECT_TRUE(check_path_template(c.text, text_encoding::shift_jis, problem)) << c.text << " " << problem;
+        const std::string filled = c.filled.empty() ? c.text : c.filled;
+        EXPECT_EQ(expand_path_template(c.text, text_encoding::shift_jis, parts), filled) << c.text;
+    }
+    // Read as UTF-8 the same bytes hold a brace.
+    for (const std::string text : {"\x96\x7b", "\x83\x7b", "\x81\x7d"}) {
+        std::string problem;
+        EXPECT_FALSE(check_path_template(text, text_encoding::utf8, problem)) << text;
+    }
+    // A brace that is its own character still needs its pair, and what the
+    // message quotes of the text is escaped byte by byte past ASCII.
+    struct bad_case {
+        std::string text;
+        std::string problem;
+    };
+    const std::vector<bad_case> bad = {
+        {"\x96\x7b{", "a { without its } (write {{ for a brace)"},
+        {"\x96\x7b}", "a } without its { (write }} for a brace)"},
+        {"{\x96\x7b}", "{\\x96\\x7b} is none of {name}, {stem} and {dir} (write {{ for a brace)"},
+        {"{\x83\x7d}x}", "{\\x83\\x7d} is none of {name}, {stem} and {dir} (write {{ for a brace)"},
+        {"{\x96}", "a { without its } (write {{ for a brace)"},
+        {"{\x1b[2J\x96\x7b}", "{\\x1b[2J\\x96\\x7b} is none of {name}, {stem} and {dir} (write {{ for a brace)"},
+    };
+    for (const bad_case& c : bad) {
+        std::string problem;
+        EXPECT_FALSE(check_path_template(c.text, text_encoding::shift_jis, problem)) << c.text;
+        EXPECT_EQ(problem, c.problem) << c.text;
+    }
 }
 
 TEST(path_template, splits_each_kind_of_name) {

@@ -3,6 +3,7 @@
 // one reported and passed over, until the last or a signal.
 #include "set/set_run.hpp"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,22 @@
 #include "set/table_edits.hpp"
 #include "set/undo.hpp"
 
-int tvsl_set_main(int argc, char** argv) {
-    host_start();
+namespace {
+
+// Every record of a table, read before the first file.
+std::vector<table_edit> table;
+// Set from the moment the run can write (the undo log, then the files),
+// unless it is a dry run: from then on, a run that cannot go on fails
+// with 2, for something may have been written.
+bool may_have_written = false;
+
+int run_set(int argc, char** argv) {
     const set_options options = parse_set_options(argc, argv);
     if (const auto status = status_before_files("tvsl-set", options, set_usage())) return *status;
-    if (options.action == set_action::undo) return undo_run(options);
+    if (options.action == set_action::undo) {
+        may_have_written = !options.dry_run;
+        return undo_run(options);
+    }
     static edit_plan plan;
     std::string problem;
     if (!prepare_edit_plan(options, plan, problem)) {
@@ -31,7 +43,6 @@ int tvsl_set_main(int argc, char** argv) {
     }
     // Every record of a table is read and checked before anything is
     // written, the undo log included.
-    static std::vector<table_edit> table;
     if (options.from_table) {
         std::string bytes;
         if (!load_table(options.table, bytes, problem) || !read_table_edits(bytes, options.table, table, problem)) {
@@ -41,6 +52,7 @@ int tvsl_set_main(int argc, char** argv) {
     }
     // A dry run writes nothing, its log neither.
     const bool logged = options.write_undo_log && !options.dry_run;
+    may_have_written = !options.dry_run;
     if (logged) {
         if (const int status = start_undo_log(options.undo_log); status != 0) return status;
     }
@@ -97,4 +109,21 @@ int tvsl_set_main(int argc, char** argv) {
     }
     end_report(style, counts);
     return status_after_output("tvsl-set", counts.failed == 0 && log_kept ? 0 : 2);
+}
+
+}  // namespace
+
+int tvsl_set_main(int argc, char** argv) {
+    host_start();
+    try {
+        return run_set(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Nothing allocates between a file's header write and its date, so
+        // the run stops between two files, each written whole or not at
+        // all. What the table held is given back for the line to be said.
+        std::vector<table_edit>().swap(table);
+        const char line[] = "tvsl-set: out of memory";
+        host_error_line(line, sizeof line - 1);
+        return may_have_written ? 2 : 1;
+    }
 }

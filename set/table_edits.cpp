@@ -84,7 +84,11 @@ struct refusal {
         problem = "tvsl-set: --from ";
         append_shown_text(table_name, host_console_character, problem);
         problem += ": line " + std::to_string(line) + ": \"";
-        append_shown_text(key, host_console_character, problem);
+        // A key is UTF-8 from the table: what shows nothing of itself in it
+        // (a byte-order mark inside a column's name) is escaped first.
+        std::string visible;
+        append_shown_visibly(key, utf8_decode, visible);
+        append_shown_text(visible, host_console_character, problem);
         problem += "\": " + why;
         return false;
     }
@@ -114,6 +118,15 @@ struct text_column {
     changed_part part;
 };
 
+std::string_view key_of(int column) {
+    for (const column_name& c : column_names) {
+        if (c.column == column) return c.key;
+    }
+    return {};
+}
+
+bool holds_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
 // A text field: its bytes from the hex as long as the text beside it is
 // what tvsl-info shows for them, else from the text, which was edited.
 template <std::size_t width>
@@ -137,6 +150,13 @@ bool take_text(const record_columns& values, const text_column& c, std::array<st
         }
     }
     if (text_value->kind != table_value_kind::string) return refuse(text_value->line, text_value->key, "takes a text");
+    // A NUL would end the text for every reader that takes the field as a
+    // C string, tvsl-info's own lines included: only the exact bytes may
+    // hold one.
+    if (holds_nul(text_value->text)) {
+        return refuse(text_value->line, text_value->key,
+                      std::string("a text cannot hold U+0000 (NUL); give the field's bytes in ").append(key_of(c.hex)));
+    }
     std::string cp932;
     if (!utf8_to_cp932(text_value->text.data(), text_value->text.size(), cp932)) {
         return refuse(text_value->line, text_value->key, "a character that Shift-JIS lacks");
@@ -194,6 +214,9 @@ bool take_name(const record_columns& values, long line, table_edit& edit, const 
         if (hex->kind != table_value_kind::string || !bytes_from_hex(hex->text, edit.name) || edit.name.empty()) {
             return refuse(hex->line, hex->key, "takes the name's bytes as hex digits, not " + shown(hex->text));
         }
+        // The name goes to the system as a C string: a NUL would end it
+        // early, and another file than the one named would be edited.
+        if (holds_nul(edit.name)) return refuse(hex->line, hex->key, "a name cannot hold the byte 00");
         return true;
     }
     const table_value* name = values[file];
@@ -201,6 +224,7 @@ bool take_name(const record_columns& values, long line, table_edit& edit, const 
     if (name->kind != table_value_kind::string || name->text.empty()) {
         return refuse(name->line, name->key, "takes the file's name");
     }
+    if (holds_nul(name->text)) return refuse(name->line, name->key, "a name cannot hold U+0000 (NUL)");
     edit.name = name->text;
     return true;
 }

@@ -18,10 +18,12 @@ struct subject {
 };
 
 // The problem's line is printed as it stands, so control characters that
-// escapes or quoted cells put into a key are shown as \xNN instead.
+// escapes or quoted cells put into a key are shown as \xNN instead, and so
+// are characters that show nothing (a byte-order mark a spreadsheet left
+// inside a name), for the key to be told from the one it looks like.
 void append_shown_key(const std::string& key, std::string& out) {
     out.push_back('"');
-    append_shown_text(key, utf8_decode, out);
+    append_shown_visibly(key, utf8_decode, out);
     out.push_back('"');
 }
 
@@ -507,6 +509,26 @@ bool read_csv_table(reader& r, const table_record_sink& take, std::vector<table_
     }
 }
 
+// What a table is that is a JSON value but no array: an object (a CSV's
+// header never starts with a brace), or a lone number or word. Null for
+// anything else.
+const char* json_other_than_array(std::string_view text) {
+    if (text[0] == '{') return "an object";
+    reader r;
+    r.bytes = text;
+    const char* what = nullptr;
+    if (const std::size_t length = json_number_length(text); length != 0) {
+        r.at = length;
+        what = "a number";
+    } else if (take_literal(r, "true") || take_literal(r, "false") || take_literal(r, "null")) {
+        what = "a lone true, false or null";
+    } else {
+        return nullptr;
+    }
+    skip_json_blanks(r);
+    return r.at_end() ? what : nullptr;
+}
+
 }  // namespace
 
 bool read_table_records(std::string_view bytes, const table_record_sink& take, std::string& problem,
@@ -523,6 +545,12 @@ bool read_table_records(std::string_view bytes, const table_record_sink& take, s
     const std::size_t first = bytes.find_first_not_of(" \t\r\n", r.at);
     if (first == std::string_view::npos) {
         problem = "the table is empty";
+        return false;
+    }
+    if (const char* other = json_other_than_array(bytes.substr(first)); other != nullptr) {
+        const auto before = bytes.substr(0, first);
+        problem = "line " + std::to_string(1 + std::count(before.begin(), before.end(), '\n')) +
+                  ": a JSON table is an array of records in [ ], not " + other;
         return false;
     }
     bool read = false;

@@ -25,7 +25,8 @@ struct table_record {
 };
 
 // Reads a whole table, JSON when its first character past a UTF-8 byte
-// order mark and blanks is '[', CSV otherwise. A JSON null, and an empty
+// order mark and blanks is '[', CSV otherwise; a JSON value that is no
+// array (an object, a lone number) is refused as such, not read as CSV. A JSON null, and an empty
 // CSV cell, leave the key out of its record; every CSV value is a string.
 // False when the bytes are no table, with the reason in `problem`
 // ("line 4: \"title\": a quote inside a field not in quotes") and

@@ -211,6 +211,37 @@ TEST(table_read, refuses_what_is_no_json_table) {
     });
 }
 
+// A JSON object, or a lone number or word, is a JSON text but no table:
+// said so, not read as a CSV whose header makes no sense.
+TEST(table_read, refuses_a_json_value_that_is_no_array) {
+    const std::string array = "a JSON table is an array of records in [ ], not ";
+    expect_bad({
+        {"{\"file\": \"a.P2\", \"title\": \"x\"}", "line 1: " + array + "an object"},
+        {"\xEF\xBB\xBF\r\n\n  {\"file\": \"a.P2\"}\n", "line 3: " + array + "an object"},
+        {"{", "line 1: " + array + "an object"},
+        {"42", "line 1: " + array + "a number"},
+        {" -1.5e3 \n", "line 1: " + array + "a number"},
+        {"\ntrue\n", "line 2: " + array + "a lone true, false or null"},
+        {"null", "line 1: " + array + "a lone true, false or null"},
+    });
+    // A CSV whose header starts as a number or a word would is still a CSV.
+    expect_good({
+        {"1,2\nx,y\n", "{2 1=\"x\"@2 2=\"y\"@2}"},
+        {"true\nx\n", "{2 true=\"x\"@2}"},
+        {"nulls\nx\n", "{2 nulls=\"x\"@2}"},
+    });
+}
+
+// A byte-order mark a spreadsheet left inside a name, and other characters
+// that show nothing, are escaped where the name is shown.
+TEST(table_read, shows_what_is_invisible_in_a_key_escaped) {
+    expect_bad({
+        {"\xEF\xBB\xBF\xEF\xBB\xBF" "a,\xEF\xBB\xBF" "a\n", "line 1: two columns are named \"\\xef\\xbb\\xbfa\""},
+        {"a\xE2\x80\x8B,a\xE2\x80\x8B\n", "line 1: two columns are named \"a\\xe2\\x80\\x8b\""},
+        {"[{\"\\u202eb\": 1, \"\\u202eb\": 2}]", "line 1: \"\\xe2\\x80\\xaeb\": given twice in one record"},
+    });
+}
+
 TEST(table_read, refuses_what_is_no_json_value) {
     const std::string number = "line 1: \"n\": not a valid JSON number";
     const std::string value =

@@ -107,6 +107,83 @@ TEST_F(fields_test, a_brace_that_is_no_part_of_a_path_is_a_usage_error) {
     EXPECT_EQ(read("A.P2"), with_field(file, 32, padded("{name} }{", 30)));
 }
 
+// A Shift-JIS text's second bytes are no braces: 本 and ボ end in 0x7B,
+// ± in 0x7D. They are stored as given, a part of the path after them is
+// filled in, and a real brace without its pair is still refused, the text
+// quoted with its bytes past ASCII escaped, in any locale.
+TEST_F(fields_test, a_shift_jis_character_whose_second_byte_looks_like_a_brace_is_no_brace) {
+    const bytes file = make_pic2({});
+    const bytes hon = cp932("本"), bo = cp932("ボ"), plus_minus = cp932("±");
+    ASSERT_EQ(hon, "\x96\x7b");
+    ASSERT_EQ(bo, "\x83\x7b");
+    ASSERT_EQ(plus_minus, "\x81\x7d");
+    struct sjis_case {
+        std::vector<std::string> args;
+        bytes title;
+        bytes subtitle;
+    };
+    const std::vector<sjis_case> cases = {
+        {{"--subtitle", hon}, "a title", hon},
+        {{"--subtitle", bo, "--title", hon + bo + plus_minus}, hon + bo + plus_minus, bo},
+        {{"--title", hon + "{stem}" + bo + "{{" + plus_minus + "}}"}, hon + "A" + bo + "{" + plus_minus + "}", "sub"},
+        {{"--subtitle", "{stem}" + hon, "--title", plus_minus + "{name}"}, plus_minus + "A.P2", "A" + hon},
+    };
+    for (const std::string& locale : {std::string("LC_ALL=C"), utf8_locale}) {
+        for (const sjis_case& c : cases) {
+            put("A.P2", file);
+            // --text-encoding may come before the texts or after them.
+            for (const bool encoding_first : {true, false}) {
+                std::vector<std::string> args = c.args;
+                args.insert(encoding_first ? args.begin() : args.end(), {"--text-encoding", "shift-jis"});
+                args.push_back("A.P2");
+                const run_result r = set(args, {locale});
+                EXPECT_EQ(r.err, "") << c.title << locale;
+                EXPECT_EQ(r.status, 0) << c.title << locale;
+                EXPECT_EQ(read("A.P2"),
+                          with_field(with_field(file, 32, padded(c.title, 30)), 22, padded(c.subtitle, 8)))
+                    << c.title << locale;
+            }
+        }
+    }
+    struct brace_case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<brace_case> bad = {
+        {{"--subtitle", hon + "{"},
+         "tvsl-set: --subtitle \\x96\\x7b{: a { without its } (write {{ for a brace)\n"},
+        {{"--title", "{" + bo + "}"},
+         "tvsl-set: --title {\\x83\\x7b}: {\\x83\\x7b} is none of {name}, {stem} and {dir} (write {{ for a brace)\n"},
+        {{"--title", "{stem" + plus_minus},
+         "tvsl-set: --title {stem\\x81\\x7d: a { without its } (write {{ for a brace)\n"},
+        {{"--author", "\x1b[2J" + hon + "}"}, "tvsl-set: --author \\x1b[2J\\x96\\x7b}: a } without its { (write }} for a brace)\n"},
+    };
+    put("A.P2", file);
+    for (const std::string& locale : {std::string("LC_ALL=C"), utf8_locale}) {
+        for (const brace_case& c : bad) {
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), {"--text-encoding", "shift-jis", "A.P2"});
+            const run_result r = set(args, {locale});
+            EXPECT_EQ(r.err, c.err) << locale;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(read("A.P2"), file);
+            EXPECT_EQ(mtime("A.P2"), 1000000000);
+        }
+    }
+    // Read as UTF-8 the same bytes hold a brace; in the C locale without
+    // --text-encoding the text's encoding is what is missing.
+    const run_result as_utf8 = set({"--text-encoding", "utf-8", "--subtitle", hon, "A.P2"}, {utf8_locale});
+    EXPECT_EQ(as_utf8.err, "tvsl-set: --subtitle \\x96{: a { without its } (write {{ for a brace)\n");
+    EXPECT_EQ(as_utf8.status, 1);
+    const run_result unsaid = set({"--subtitle", hon, "A.P2"}, {"LC_ALL=C"});
+    EXPECT_EQ(unsaid.err,
+              "tvsl-set: --subtitle: the C locale names no encoding for bytes past ASCII; give --text-encoding utf-8 "
+              "or --text-encoding shift-jis\n");
+    EXPECT_EQ(unsaid.status, 1);
+    EXPECT_EQ(read("A.P2"), file);
+}
+
 // Each name of --copy-fields takes its own bytes of the source and no
 // other; all of them together, the default, take bytes 4 to 95 and 100
 // to 105 as a copy always did.

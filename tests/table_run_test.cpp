@@ -227,6 +227,137 @@ TEST_F(table_test, a_table_with_a_bad_value_anywhere_touches_nothing) {
     }
 }
 
+// A name goes to the system as a C string and a text to readers that stop
+// at a NUL: either would act on less than the record says. Only the bytes
+// of a field's hex may hold one.
+TEST_F(table_test, a_nul_in_a_name_or_a_text_is_refused_and_the_hex_stores_one_exactly) {
+    using namespace std::string_literals;
+    put("A.P2", make_pic2({}), 1000000000, 5);
+    put("x.txt", "not a picture", 1000000000, 5);
+    const std::vector<file_image> before = states();
+    struct nul_case {
+        bytes table;
+        std::string error;
+    };
+    const nul_case cases[] = {
+        {"[{\"file\": \"A.P2\", \"title\": \"x\"},\n{\"file\": \"A.P2\\u0000/../x.txt\", \"title\": \"y\"}]",
+         "line 2: \"file\": a name cannot hold U+0000 (NUL)"},
+        {"[{\"file\": \"A.P2\",\n \"title\": \"ab\\u0000cd\"}]",
+         "line 2: \"title\": a text cannot hold U+0000 (NUL); give the field's bytes in title_hex"},
+        {"[{\"file\": \"A.P2\", \"author\": \"\\u0000\"}]",
+         "line 1: \"author\": a text cannot hold U+0000 (NUL); give the field's bytes in author_hex"},
+        {"file,title\nA.P2,x\n\"A.P2\0/../x.txt\",y\n"s, "line 3: \"file\": a name cannot hold U+0000 (NUL)"},
+        {"file,title\nA.P2,x\nA.P2\0,y\n"s, "line 3: \"file\": a name cannot hold U+0000 (NUL)"},
+        {"file,subtitle\nA.P2,ab\0cd\n"s,
+         "line 2: \"subtitle\": a text cannot hold U+0000 (NUL); give the field's bytes in subtitle_hex"},
+        {"file_hex,title\n" + hex("A.P2") + ",x\n" + hex("A.P2"s + '\0' + "/../x.txt") + ",y\n",
+         "line 3: \"file_hex\": a name cannot hold the byte 00"},
+        // The text is used when it differs from what the bytes beside it show.
+        {"[{\"file\": \"A.P2\", \"title\": \"a\\u0000b\", \"title_hex\": \"" + hex(bytes(30, ' ')) + "\"}]",
+         "line 1: \"title\": a text cannot hold U+0000 (NUL); give the field's bytes in title_hex"},
+    };
+    for (const nul_case& c : cases) {
+        write("t", c.table);
+        const run_result r = set({"--from", "t"});
+        EXPECT_EQ(r.err, "tvsl-set: --from t: " + c.error + "\n") << c.table;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(states(), before) << c.table;
+    }
+    // A NUL inside a field, given as its bytes, with the text tvsl-info
+    // shows for them beside it (in JSON, as \u0000) or with none.
+    const bytes title = "ab"s + '\0' + "cd" + bytes(25, ' ');
+    const bytes subtitle = "s"s + '\0' + "t" + bytes(5, ' ');
+    write("t", "[{\"file\": \"A.P2\", \"title\": \"ab\\u0000cd\", \"title_hex\": \"" + hex(title) +
+                   "\", \"subtitle_hex\": \"" + hex(subtitle) + "\"}]");
+    const run_result r = set({"--from", "t"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "tvsl-set: 1 file edited\n");
+    EXPECT_EQ(r.status, 0);
+    header_fields a;
+    a.title = title;
+    a.subtitle = subtitle;
+    EXPECT_EQ(read("A.P2"), make_pic2(a));
+    EXPECT_EQ(read("x.txt"), "not a picture");
+}
+
+// What a spreadsheet or a hand edit can leave that looks right and is not:
+// a byte-order mark saved inside a column's name, a JSON object where the
+// array of records belongs.
+TEST_F(table_test, a_name_that_hides_a_character_and_a_json_object_are_refused_as_they_are) {
+    put("A.P2", make_pic2({}), 1000000000, 5);
+    const std::vector<file_image> before = states();
+    struct look_alike {
+        bytes table;
+        std::string error;
+    };
+    const look_alike cases[] = {
+        {"\xEF\xBB\xBF\xEF\xBB\xBF" "file,title\r\nA.P2,x\r\n",
+         "line 1: \"\\xef\\xbb\\xbf" "file\": no field of tvsl-info's tables (tvsl-set --help, --from)"},
+        {"file,\xEF\xBB\xBF" "title\nA.P2,x\n",
+         "line 1: \"\\xef\\xbb\\xbf" "title\": no field of tvsl-info's tables (tvsl-set --help, --from)"},
+        {"[{\"file\": \"A.P2\", \"ti\\u200btle\": \"x\"}]",
+         "line 1: \"ti\\xe2\\x80\\x8btle\": no field of tvsl-info's tables (tvsl-set --help, --from)"},
+        {"\n{\"file\": \"A.P2\", \"title\": \"x\"}\n", "line 2: a JSON table is an array of records in [ ], not an object"},
+        {"7\n", "line 1: a JSON table is an array of records in [ ], not a number"},
+    };
+    for (const std::string locale : {"LC_ALL=C", "LC_ALL=C.UTF-8"}) {
+        for (const look_alike& c : cases) {
+            write("t", c.table);
+            run_options options;
+            options.program = TVSL_SET_BINARY;
+            options.args = {"--from", "t"};
+            options.env = {locale};
+            const run_result r = run(options);
+            EXPECT_EQ(r.err, "tvsl-set: --from t: " + c.error + "\n") << c.table << locale;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(states(), before) << c.table;
+        }
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+// A table is bounded only by memory: one that does not fit, read to its
+// end from a writer that never stops or held as its records, ends the run
+// with one line and 1 before any file is touched, never with an abort.
+TEST_F(table_test, a_table_that_does_not_fit_in_memory_is_an_error_and_touches_nothing) {
+    if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+    if (std::system("command -v prlimit >/dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is not installed";
+    put("A.P2", make_pic2({}), 1000000000, 5);
+    const std::vector<file_image> before = states();
+    const char* const writers[] = {
+        "{ echo '['; yes '{\"file\": \"A.P2\", \"work_number\": 1},'; }",
+        "{ echo file,work_number; yes A.P2,1; }",
+        // 31 MB that are read whole, with records that do not fit.
+        "{ echo file,work_number; yes A.P2,1 | head -n 4500000; }",
+    };
+    for (const char* writer : writers) {
+        for (const char* dry_run : {"", "--dry-run"}) {
+            run_options options;
+            options.program = "/bin/bash";
+            options.args = {"-c", std::string(writer) + " | exec prlimit --as=209715200 \"$0\" --from - $1",
+                            TVSL_SET_BINARY, dry_run};
+            const run_result r = run(options);
+            EXPECT_EQ(r.err, "tvsl-set: out of memory\n") << writer;
+            EXPECT_EQ(r.out, "") << writer;
+            EXPECT_EQ(r.status, 1) << writer;
+            EXPECT_EQ(states(), before) << writer;
+        }
+    }
+}
+
 TEST_F(table_test, a_record_naming_a_missing_file_fails_alone) {
     put("A.P2", make_pic2({}), 1000000000, 5);
     put("C.P2", make_pic2({}), 1000000000, 5);

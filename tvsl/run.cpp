@@ -1,5 +1,6 @@
 #include "tvsl/run.hpp"
 
+#include <new>
 #include <string>
 
 #include "console/console.hpp"
@@ -34,6 +35,10 @@ struct run_state {
     pic2_header target_as_read{};
     long target_count_read = -1;
 };
+
+// Set just before the header is written: a run that cannot go on after
+// it fails with 2, for the file may have been changed.
+bool header_write_begun = false;
 
 // The target, with the extension P2, opened for reading. A name that leads
 // to no regular file gives no descriptor, nothing is read from it, and it
@@ -101,6 +106,7 @@ void write_target_header(const run_state& run) {
         host_close(output);
         fail(text_fail_writing);
     }
+    header_write_begun = true;
     const long written = write_header(output, run.target_block);
     if (written != static_cast<long>(header_block_size)) {
         const new_header_bytes left = put_back_header(output, run.target_as_read, run.target_block, written, dated);
@@ -146,5 +152,11 @@ int tvsl_main(int argc, char** argv) {
         return run_tvsl(argc, argv);
     } catch (const run_end& ended) {
         return ended.status;
+    } catch (const std::bad_alloc&) {
+        // Said in English, on standard error, as the other failures of the
+        // host are.
+        const char line[] = "tvsl: out of memory";
+        host_error_line(line, sizeof line - 1);
+        return header_write_begun ? 2 : 1;
     }
 }
