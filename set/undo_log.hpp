@@ -20,10 +20,6 @@
 inline constexpr char undo_log_format[] = "tvsl-set undo log";
 inline constexpr int undo_log_version = 1;
 
-// A line longer than this is no line of a log: a record of the longest
-// name a host takes, escaped and in hex, fits in it many times over.
-inline constexpr std::size_t undo_log_line_limit = 256 * 1024;
-
 struct undo_record {
     std::string name;  // the exact bytes of the name the run used
     file_identity identity;
