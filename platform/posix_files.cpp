@@ -72,6 +72,7 @@ struct name_lookup {
     bool held = false;
     const char* last = "";
     bool follow = true;
+    bool record = false;  // a record's name: a link on its way is refused as such
 };
 
 void close_keeping_errno(int fd) {
@@ -106,7 +107,7 @@ std::string last_component;
 // in a separator names that directory itself.
 int look_up_record(const char* name, name_lookup& lookup) {
     const char* at = name;
-    lookup = name_lookup{AT_FDCWD, false, "", false};
+    lookup = name_lookup{AT_FDCWD, false, "", false, true};
     if (*at == '/') {
         const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (root < 0) return host_cannot_open;
@@ -187,7 +188,8 @@ int open_again(int looked, const struct stat& st, const name_lookup& lookup, int
     }
     const int fd = open_retrying(lookup.directory, lookup.last, flags | (lookup.follow ? 0 : O_NOFOLLOW));
     // A link put in the entry's place meanwhile.
-    if (fd < 0) return !lookup.follow && errno == ELOOP ? host_file_changed : host_cannot_open;
+    if (fd < 0 && !lookup.follow && errno == ELOOP) return lookup.record ? through_link : host_file_changed;
+    if (fd < 0) return host_cannot_open;
     struct stat now {};
     if (fstat(fd, &now) != 0) {
         close_keeping_errno(fd);

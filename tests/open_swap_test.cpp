@@ -178,6 +178,33 @@ TEST_F(open_swap_test, a_device_exchanged_with_the_file_is_never_opened_for_read
     });
 }
 
+// Where /proc/self/fd is not the proc file system's (a chroot's own
+// folder, here a tmpfs over /proc in a mount namespace of the run's own,
+// with files under descriptors' numbers), nothing is opened through it: the
+// name is opened again, and the file named is the one edited.
+TEST_F(open_swap_test, without_the_proc_file_system_the_name_is_opened_again_and_checked) {
+    if (geteuid() != 0) GTEST_SKIP() << "a mount namespace of its own needs root";
+    if (std::system("unshare -m --propagation private true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no mount namespace can be made here";
+    write("A.P2", make_pic2({}));
+    header_fields other;
+    other.title = "decoy";
+    write("decoy.P2", make_pic2(other));
+    const std::string command =
+        "cd " + dir +
+        " && unshare -m --propagation private sh -c 'mount -t tmpfs tmpfs /proc && mkdir -p /proc/self/fd && "
+        "for n in 3 4 5 6 7 8 9; do cp decoy.P2 /proc/self/fd/$n; done && "
+        "env -i LC_ALL=C TZ=UTC " TVSL_SET_BINARY " --title edited A.P2 >out.txt 2>&1; echo $? >status.txt; "
+        "for n in 3 4 5 6 7 8 9; do cmp -s decoy.P2 /proc/self/fd/$n || echo $n; done >decoys.txt'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read("out.txt"), "tvsl-set: 1 file edited\n");
+    EXPECT_EQ(read("status.txt"), "0\n");
+    EXPECT_EQ(read("decoys.txt"), "");
+    header_fields edited;
+    edited.title = "edited";
+    EXPECT_EQ(read("A.P2"), make_pic2(edited));
+}
+
 // A file's state: its bytes and its date to the nanosecond.
 struct file_state {
     bytes content;
