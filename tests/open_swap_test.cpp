@@ -194,9 +194,13 @@ TEST_F(open_swap_test, without_the_proc_file_system_the_name_is_opened_again_and
         "cd " + dir +
         " && unshare -m --propagation private sh -c 'mount -t tmpfs tmpfs /proc && mkdir -p /proc/self/fd && "
         "for n in 3 4 5 6 7 8 9; do cp decoy.P2 /proc/self/fd/$n; done && "
-        "env -i LC_ALL=C TZ=UTC " TVSL_SET_BINARY " --title edited A.P2 >out.txt 2>&1; echo $? >status.txt; "
+        "env -i LC_ALL=C TZ=UTC ASAN_OPTIONS=detect_leaks=0 " TVSL_SET_BINARY
+        " --title edited A.P2 >out.txt 2>err.txt; echo $? >status.txt; "
         "for n in 3 4 5 6 7 8 9; do cmp -s decoy.P2 /proc/self/fd/$n || echo $n; done >decoys.txt'";
     ASSERT_EQ(std::system(command.c_str()), 0);
+    if (read("err.txt").find("Sanitizer") != std::string::npos)
+        GTEST_SKIP() << "the sanitizers' runtime does not work without /proc";
+    EXPECT_EQ(read("err.txt"), "");
     EXPECT_EQ(read("out.txt"), "tvsl-set: 1 file edited\n");
     EXPECT_EQ(read("status.txt"), "0\n");
     EXPECT_EQ(read("decoys.txt"), "");
