@@ -164,6 +164,7 @@ const char* open_failure_text(look_open result) {
         case look_open::not_regular: return "not a regular file";
         case look_open::changed: return "changed while it was opened";
         case look_open::outside: return "leads outside the directory walked";
+        case look_open::through_link: return "leads through a link: left alone";
         case look_open::denied: return "permission denied";
         case look_open::failed: break;
     }

@@ -31,23 +31,37 @@ inline constexpr char host_directory_ends[] = "/";
 // working directory, and a symbolic link on its way is followed. A walk
 // holds each directory open (host_open_directory below) and looks up one
 // entry of it at a time, never through a symbolic link: no name swapped
-// meanwhile in any directory above can lead it elsewhere.
+// meanwhile in any directory above can lead it elsewhere. A record's name
+// (a table's, an undo log's) was written down before the run, so a link
+// put on its way since must not lead it elsewhere either: with
+// `no_link_on_the_way` it is looked up one component at a time from the
+// working directory (from the root when it begins with a separator), each
+// directory held open while the next is found in it, and no link is
+// followed anywhere on the way, the last component included; such a name
+// may be of any length.
 constexpr int host_working_directory = -100;
 struct file_place {
     int directory = host_working_directory;  // or a directory held open by a walk
     const char* name = "";                   // as given, or one entry of `directory`
+    bool no_link_on_the_way = false;         // a record's name, from the working directory
 };
 
-// Every open below looks at what the name leads to first and opens only a
-// regular file: a FIFO, device, socket or directory is never opened (so
-// nothing waits for a writer and no device acts on an open), and the open
-// returns `host_not_regular`. The file opened (without waiting, and never
-// as a controlling terminal) must then be the one looked at; when the name
-// led to another meanwhile, it is closed again, nothing read from or
-// written to it, and the open returns `host_file_changed`. Any other
-// failure returns `host_cannot_open`, and host_failure_reason tells why.
-// Callers that tell these apart compare with them; all are negative, so
-// `fd < 0` still means "no descriptor".
+// Every open below opens only a regular file: a FIFO, device, socket or
+// directory is never opened for reading or writing (so nothing waits for a
+// writer and no device acts on an open), and the open returns
+// `host_not_regular`. What the name leads to is looked at and opened
+// through one descriptor: on Linux the name is first opened for no access
+// at all (O_PATH), the kind is asked of that descriptor, and only a
+// regular file is opened again, through that very descriptor
+// (/proc/self/fd); whatever is swapped in meanwhile, the file opened is the
+// one looked at. Where /proc is not mounted the name is opened again
+// instead, and the file opened must then be the one looked at; when the
+// name led to another meanwhile, it is closed again, nothing read from or
+// written to it, and the open returns `host_file_changed`. The open never
+// waits and never takes a controlling terminal. Any other failure returns
+// `host_cannot_open`, and host_failure_reason tells why. Callers that tell
+// these apart compare with them; all are negative, so `fd < 0` still
+// means "no descriptor".
 constexpr int host_cannot_open = -1;
 constexpr int host_not_regular = -2;
 constexpr int host_file_changed = -3;
@@ -120,13 +134,14 @@ bool host_set_mtime(int fd, std::int64_t seconds);
 
 // What opening a file for a look only gave.
 enum class look_open {
-    opened,       // a regular file, open for reading
-    missing,      // no such file
-    not_regular,  // a directory, FIFO, device or socket: never opened
-    changed,      // the name led to another file by the time it was opened
-    outside,      // Windows: a file of a walk whose final path is outside the walk's first directory
-    denied,       // no permission
-    failed,       // any other failure: host_failure_reason says why
+    opened,        // a regular file, open for reading
+    missing,       // no such file
+    not_regular,   // a directory, FIFO, device or socket: never opened
+    changed,       // the name led to another file by the time it was opened
+    outside,       // Windows: a file of a walk whose final path is outside the walk's first directory
+    through_link,  // a record's name has a link (on Windows a reparse point) on its way: nothing opened
+    denied,        // no permission
+    failed,        // any other failure: host_failure_reason says why
 };
 // Opens for reading as the opens above do (tvsl-info reads many files that
 // the user did not check). The modification time comes from the same look.

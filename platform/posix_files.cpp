@@ -2,14 +2,18 @@
 // asks the system for exactly the bytes wanted.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "platform/host.hpp"
 #include "platform/host_durable.hpp"
@@ -56,41 +60,171 @@ bool identity_of(int fd, dev_t& device, ino_t& inode) {
 
 bool same_identity(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-bool walked(const file_place& place) { return place.directory != host_working_directory; }
+// A result of open_regular_file, beside those of host_files.hpp: a
+// record's name with a link on its way.
+constexpr int through_link = -5;
 
-// What the name leads to, before anything is opened: in a walk the entry
-// itself, a link being no file; a name given is followed.
-bool look_at(const file_place& place, struct stat& st) {
-    return fstatat(place.directory, place.name, &st, walked(place) ? AT_SYMLINK_NOFOLLOW : 0) == 0;
+// Where the last component of a place is looked up: the directory it is
+// in, held open here for a record's name, and whether a link there is
+// followed.
+struct name_lookup {
+    int directory = AT_FDCWD;
+    bool held = false;
+    const char* last = "";
+    bool follow = true;
+    bool record = false;  // a record's name: a link on its way is refused as such
+};
+
+void close_keeping_errno(int fd) {
+    const int error = errno;
+    close(fd);
+    errno = error;
 }
 
-// Looks, then opens only a regular file, without waiting (O_NONBLOCK
-// changes nothing for a regular file's reads and writes) and never as a
-// controlling terminal, and keeps the descriptor only when it holds the
-// file looked at; `st` receives its status. errno says why a failure
-// failed.
-int open_regular_file(const file_place& place, int flags, struct stat& st) {
-    struct stat looked {};
-    if (!look_at(place, looked)) return host_cannot_open;
-    if (!S_ISREG(looked.st_mode)) return host_not_regular;
-    int fd = -1;
-    for (;;) {
-        fd = openat(place.directory, place.name,
-                    flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (walked(place) ? O_NOFOLLOW : 0));
-        if (fd >= 0 || errno != EINTR) break;
+void let_go(const name_lookup& lookup) {
+    if (lookup.held) close_keeping_errno(lookup.directory);
+}
+
+// A directory on a record's way: opened for no access, never through a
+// link. A link there fails the open as "not a directory", so the entry is
+// looked at again to tell the two apart.
+int open_on_the_way(int directory, const char* component) {
+    const int below = openat(directory, component, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (below >= 0 || errno != ENOTDIR) return below < 0 ? host_cannot_open : below;
+    struct stat st {};
+    const bool link = fstatat(directory, component, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    errno = ENOTDIR;
+    return link ? through_link : host_cannot_open;
+}
+
+// The components of a record's name as found, reused from record to record.
+std::string component;
+std::string last_component;
+
+// Goes down a record's name one directory at a time, each opened in the one
+// above it, so that the name may be longer than the system takes a path;
+// `lookup` receives the directory of the last component. A name that ends
+// in a separator names that directory itself.
+int look_up_record(const char* name, name_lookup& lookup) {
+    const char* at = name;
+    lookup = name_lookup{AT_FDCWD, false, "", false, true};
+    if (*at == '/') {
+        const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0) return host_cannot_open;
+        lookup.directory = root;
+        lookup.held = true;
+        while (*at == '/') ++at;
     }
-    // A link put in the entry's place meanwhile.
-    if (fd < 0) return walked(place) && errno == ELOOP ? host_file_changed : host_cannot_open;
-    if (fstat(fd, &st) != 0) {
-        const int error = errno;
+    for (const char* slash = std::strchr(at, '/'); slash != nullptr; slash = std::strchr(at, '/')) {
+        component.assign(at, slash);
+        at = slash;
+        while (*at == '/') ++at;
+        const int below = open_on_the_way(lookup.directory, component.c_str());
+        let_go(lookup);
+        lookup.held = false;
+        if (below < 0) return below;
+        lookup.directory = below;
+        lookup.held = true;
+    }
+    last_component.assign(*at == '\0' ? "." : at);
+    lookup.last = last_component.c_str();
+    return 0;
+}
+
+// 0, or why the place's directory could not be found (errno says more).
+int look_up(const file_place& place, name_lookup& lookup) {
+    if (place.no_link_on_the_way) return look_up_record(place.name, lookup);
+    const bool walked = place.directory != host_working_directory;
+    lookup = name_lookup{place.directory, false, place.name, !walked};
+    return 0;
+}
+
+// What the name leads to, without opening it: in a walk or a record the
+// entry itself, a link being no file; a name given is followed.
+bool look_at(const file_place& place, struct stat& st) {
+    name_lookup lookup;
+    if (look_up(place, lookup) != 0) return false;
+    const bool looked = fstatat(lookup.directory, lookup.last, &st, lookup.follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+    let_go(lookup);
+    return looked;
+}
+
+// The descriptors of this process as files of /proc, held for the run once
+// they are found on the proc file system itself (not a directory that
+// someone made under that name in a chroot); -1 where there is none.
+int process_descriptors() {
+    static int held = -2;
+    if (held != -2) return held;
+    held = -1;
+    const int error = errno;
+    const int fd = open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct statfs fs {};
+    if (fd >= 0 && fstatfs(fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
+        held = fd;
+    } else if (fd >= 0) {
         close(fd);
-        errno = error;
+    }
+    errno = error;
+    return held;
+}
+
+int open_retrying(int directory, const char* name, int flags) {
+    for (;;) {
+        const int fd = openat(directory, name, flags);
+        if (fd >= 0 || errno != EINTR) return fd < 0 ? host_cannot_open : fd;
+    }
+}
+
+// Opens the regular file that `looked` (open for no access) holds, for
+// `flags`: through its own descriptor where /proc has it, so that the
+// file opened is the one looked at whatever the name leads to now; else by
+// the name again, kept only when it still leads to that file.
+int open_again(int looked, const struct stat& st, const name_lookup& lookup, int flags) {
+    flags |= O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (const int descriptors = process_descriptors(); descriptors >= 0) {
+        char number[16] = {};
+        std::to_chars(number, number + sizeof number - 1, looked);
+        return open_retrying(descriptors, number, flags);
+    }
+    const int fd = open_retrying(lookup.directory, lookup.last, flags | (lookup.follow ? 0 : O_NOFOLLOW));
+    // A link put in the entry's place meanwhile.
+    if (fd < 0 && !lookup.follow && errno == ELOOP) return lookup.record ? through_link : host_file_changed;
+    if (fd < 0) return host_cannot_open;
+    struct stat now {};
+    if (fstat(fd, &now) != 0) {
+        close_keeping_errno(fd);
         return host_cannot_open;
     }
-    if (!S_ISREG(st.st_mode) || !same_identity(st, looked)) {
+    if (!S_ISREG(now.st_mode) || !same_identity(now, st)) {
         close(fd);
         return host_file_changed;
     }
+    return fd;
+}
+
+// Opens the place for no access at all, which opens nothing of what it
+// holds (no FIFO's writer is let on, no device's driver is asked), asks
+// that descriptor what it is, and opens only a regular file for `flags`;
+// `st` receives its status. errno says why a failure failed.
+int open_regular_file(const file_place& place, int flags, struct stat& st) {
+    name_lookup lookup;
+    if (const int failure = look_up(place, lookup); failure != 0) return failure;
+    const int looked = openat(lookup.directory, lookup.last, O_PATH | O_CLOEXEC | (lookup.follow ? 0 : O_NOFOLLOW));
+    int fd = host_cannot_open;
+    if (looked < 0) {
+        fd = host_cannot_open;
+    } else if (fstat(looked, &st) != 0) {
+        fd = host_cannot_open;
+    } else if (S_ISLNK(st.st_mode) && place.no_link_on_the_way) {
+        fd = through_link;
+    } else if (!S_ISREG(st.st_mode)) {
+        // A link in a walk's entry is no file to the walk either.
+        fd = host_not_regular;
+    } else {
+        fd = open_again(looked, st, lookup, flags);
+    }
+    if (looked >= 0) close_keeping_errno(looked);
+    let_go(lookup);
     return fd;
 }
 
@@ -274,6 +408,7 @@ look_open look_open_failure(int error) {
 namespace {
 
 look_open look_open_of(int fd) {
+    if (fd == through_link) return look_open::through_link;
     if (fd == host_not_regular) return look_open::not_regular;
     if (fd == host_file_changed) return look_open::changed;
     return look_open_failure(errno);

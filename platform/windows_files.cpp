@@ -186,6 +186,46 @@ constexpr DWORD no_file_attributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_D
 
 // A file of a walk that leads outside its first directory.
 constexpr int outside_walk = -4;
+// A record's name with a reparse point on its way.
+constexpr int through_link = -5;
+
+// How much of a name no link can stand for: a drive ("C:"), a separator
+// at the start, or a share's "\\server\share\".
+std::size_t root_length(const std::string& name) {
+    const auto separator = [&](std::size_t at) {
+        return at < name.size() && std::string_view(host_directory_separators).find(name[at]) != std::string_view::npos;
+    };
+    if (separator(0) && separator(1)) {
+        std::size_t at = 2;
+        for (int part = 0; part < 2 && at < name.size(); ++part) {
+            at = name.find_first_of(host_directory_separators, at);
+            at = at == std::string::npos ? name.size() : at + 1;
+        }
+        return at;
+    }
+    if (name.size() >= 2 && name[1] == ':') return separator(2) ? 3 : 2;
+    return separator(0) ? 1 : 0;
+}
+
+// True when a folder on the way of a record's name, or the name itself, is
+// a reparse point (a symbolic link, a junction). Win32 opens nothing
+// relative to a folder held open, so each folder is looked at by its name
+// before the open, and a folder swapped for a junction after that look is
+// not caught; the file itself is opened without following one.
+bool has_link_on_the_way(const std::string& name) {
+    for (std::size_t at = root_length(name);;) {
+        const std::size_t separator = name.find_first_of(host_directory_separators, at);
+        if (separator != at) {
+            const DWORD attributes = attributes_of(name.substr(0, separator));
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
+        }
+        if (separator == std::string::npos) return false;
+        at = separator + 1;
+    }
+}
+
+// A walk's entry or a record's name: no link at its end is followed.
+bool refuses_links(const file_place& place) { return walked(place) || place.no_link_on_the_way; }
 
 void forget_handle(int fd) {
     CloseHandle(open_handles[fd]);
@@ -201,18 +241,28 @@ void forget_handle(int fd) {
 // directory.
 int open_regular(const file_place& place, DWORD access) {
     const std::string name = name_of(place);
+    if (place.no_link_on_the_way && has_link_on_the_way(name)) return through_link;
     const DWORD looked = attributes_of(name);
     if (looked != INVALID_FILE_ATTRIBUTES) {
         if ((looked & no_file_attributes) != 0) return host_not_regular;
         if (walked(place) && (looked & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return host_not_regular;
     }
     const DWORD flags =
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | (walked(place) ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | (refuses_links(place) ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     const int fd = open_existing(name, access, flags);
     if (fd < 0) return names_something_not_regular(name, GetLastError()) ? host_not_regular : host_cannot_open;
     if (!is_regular_file(handle_of(fd))) {
         forget_handle(fd);
         return walked(place) ? host_file_changed : host_not_regular;
+    }
+    if (place.no_link_on_the_way) {
+        // A link put at the name's end since the look.
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!GetFileInformationByHandle(handle_of(fd), &info) ||
+            (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            forget_handle(fd);
+            return through_link;
+        }
     }
     if (walked(place)) {
         BY_HANDLE_FILE_INFORMATION info{};
@@ -440,6 +490,7 @@ look_open look_open_of(int fd) {
     if (fd == host_not_regular) return look_open::not_regular;
     if (fd == host_file_changed) return look_open::changed;
     if (fd == outside_walk) return look_open::outside;
+    if (fd == through_link) return look_open::through_link;
     return look_open_failure(GetLastError());
 }
 
@@ -514,7 +565,8 @@ look_open host_open_regular_update(const file_place& place, int& fd) {
 bool host_date_if_name_leads_to(const file_place& place, int fd, file_time& modified) {
     std::wstring wide;
     if (!utf16_from_utf8(name_of(place), wide)) return false;
-    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (walked(place) ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    if (place.no_link_on_the_way && has_link_on_the_way(name_of(place))) return false;
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (refuses_links(place) ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     const HANDLE by_name =
         CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
     if (by_name == INVALID_HANDLE_VALUE) return false;

@@ -71,12 +71,14 @@ int run_set(int argc, char** argv) {
     // A signal, or a log that could not be written, ends the run between two files.
     const auto stopped = [&] { return host_ending_signal() != 0 || (logged && undo_log_failed()); };
     if (options.from_table) {
-        // The names of a table are used as given, like names on the command line.
+        // A table was written before the run, so a link put on a record's
+        // way since must not lead it to another file: no link is followed.
         static edit_plan record_plan;
         for (const table_edit& record : table) {
             if (stopped()) break;
             plan_with_table_edit(plan, record, record_plan);
-            take(file_place{host_working_directory, record.name.c_str()}, record.name.c_str(), nullptr, record_plan);
+            const file_place place{host_working_directory, record.name.c_str(), true};
+            take(place, record.name.c_str(), nullptr, record_plan);
         }
     } else {
         set_name_walk walk;

@@ -39,7 +39,9 @@ enum class log_check { log, not_log, unreadable };
 
 // Reads the whole log: its first line, and the place of every record, each
 // checked. A last line without its line end is left out: the run was
-// stopped while it wrote it, before the write it describes.
+// stopped while it wrote it, before the write it describes. A line is
+// held whole while it is checked, whatever its length: a walk goes deeper
+// than the longest path the system takes, and its names come back here.
 log_check index_log(int fd, std::string& directory, std::vector<line_place>& records, std::string& problem) {
     static char chunk[64 * 1024];
     std::string line;
@@ -54,10 +56,6 @@ log_check index_log(int fd, std::string& directory, std::vector<line_place>& rec
         for (long k = 0; k < got; ++k) {
             if (chunk[k] != '\n') {
                 line.push_back(chunk[k]);
-                if (line.size() > undo_log_line_limit) {
-                    problem = line_number(lines + 1) + " is too long for the log";
-                    return log_check::not_log;
-                }
                 continue;
             }
             ++lines;
@@ -92,7 +90,10 @@ file_result undo_file(const undo_record& record, const set_options& options) {
     const bool dry_run = options.dry_run;
     static open_file_edit edit;
     const char* name = record.name.c_str();
-    if (!open_for_edit(file_place{host_working_directory, name}, name, edit)) return edit.result;
+    // The log's names lead to the files the run edited; a link put on the
+    // way since leads elsewhere, and is never followed.
+    const file_place place{host_working_directory, name, true};
+    if (!open_for_edit(place, name, edit)) return edit.result;
     const lock_kind kind = dry_run ? lock_kind::shared : lock_kind::exclusive;
     if (const char* why = lock_failure_text(take_lock(edit.fd, kind, name, options.wait_seconds)))
         return fail(edit, why);
@@ -100,8 +101,7 @@ file_result undo_file(const undo_record& record, const set_options& options) {
     if (!(edit.identity == record.identity)) return fail(edit, "replaced since the run: left alone");
     edit.got = read_header(edit.fd, edit.as_read);
     if (edit.got < 0) return fail(edit, with_failure_reason("cannot be read"));
-    if (!host_date_if_name_leads_to(file_place{host_working_directory, name}, edit.fd, edit.dated))
-        return fail(edit, "the file has changed");
+    if (!host_date_if_name_leads_to(place, edit.fd, edit.dated)) return fail(edit, "the file has changed");
     const bool whole = edit.got == static_cast<long>(header_block_size);
     // The header the run wrote, or the one it found: a run stopped between
     // its record and its write left the file as it was but for nothing.

@@ -20,10 +20,6 @@
 inline constexpr char undo_log_format[] = "tvsl-set undo log";
 inline constexpr int undo_log_version = 1;
 
-// A line longer than this is no line of a log: a record of the longest
-// name a host takes, escaped and in hex, fits in it many times over.
-inline constexpr std::size_t undo_log_line_limit = 256 * 1024;
-
 // The seconds a record's date may hold: from 1601-01-01T00:00:00Z, where a
 // Windows file time begins, to 9999-12-31T23:59:59Z, as far as a date is
 // written with four digits; both hosts' file times hold them all. A log

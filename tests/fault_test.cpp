@@ -705,6 +705,43 @@ TEST(fault_injection, a_log_begun_in_vain_that_cannot_be_removed_is_said_to_hold
     expect_files_as(w, before, "a log begun in vain");
 }
 
+// A record's name (a table's, an undo log's) with a link on its way now
+// fails alone, nothing else asked of it, and the other records go on.
+TEST(fault_injection, a_record_through_a_link_fails_alone_and_the_others_go_on) {
+    fake_host::world& w = fake_host::current();
+    set_up_set_world(w);
+    ASSERT_EQ(fake_host::run_info({"--json", "top/A.P2", "top/sub/B.P2"}), 0) << w.err;
+    const std::string table = w.out;
+    const std::string failed = "tvsl-set: top/sub/B.P2: leads through a link: left alone\n";
+    const auto asked_of_b = [&w] {
+        std::vector<std::string> calls;
+        for (const std::string& call : w.calls) {
+            if (call.ends_with(" top/sub/B.P2")) calls.push_back(call);
+        }
+        return calls;
+    };
+
+    set_up_set_world(w);
+    w.files["t.json"] = {table, 0};
+    w.files["top/sub"].link = true;
+    EXPECT_EQ(fake_host::run_set({"--from", "t.json"}), 2);
+    EXPECT_EQ(w.err, failed);
+    EXPECT_EQ(w.out, "tvsl-set: 0 files edited, 1 unchanged, 1 failed\n");
+    EXPECT_EQ(asked_of_b(), std::vector<std::string>{"open_regular_update top/sub/B.P2"});
+
+    set_up_set_world(w);
+    const fake_host::world before = w;
+    ASSERT_EQ(fake_host::run_set({"--undo-log", "undo.log", "--aspect", "4:3", "top/A.P2", "top/sub/B.P2"}), 0) << w.err;
+    const fake_host::world edited = w;
+    w.files["top/sub"].link = true;
+    EXPECT_EQ(fake_host::run_set({"--undo", "undo.log"}), 2);
+    EXPECT_EQ(w.err, failed);
+    EXPECT_EQ(w.out, "tvsl-set: 1 file undone, 1 failed\n");
+    EXPECT_EQ(asked_of_b(), std::vector<std::string>{"open_regular_update top/sub/B.P2"});
+    EXPECT_EQ(w.files.at("top/A.P2").bytes, before.files.at("top/A.P2").bytes);
+    EXPECT_EQ(w.files.at("top/sub/B.P2").bytes, edited.files.at("top/sub/B.P2").bytes);
+}
+
 // A header write cut short, and the put-back of the old header cut short
 // too: the failure says which bytes are new, which are those written and
 // not put back that differ from the old ones (the author's first six

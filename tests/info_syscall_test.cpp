@@ -44,19 +44,34 @@ TEST_F(info_syscall_test, one_read_of_at_most_120_bytes_a_file_and_no_write_or_o
     const std::string calls = trace("BIG.P2 SMALL.P2 TEXT.P2 DIR.P2 FIFO.P2 small --json BIG.P2");
     EXPECT_EQ(status, 2) << calls;  // the directory, the FIFO and the text file
 
-    // Follow each descriptor from its open to its close.
+    // Follow each descriptor from its open to its close. A name is opened
+    // for no access first (O_PATH), and only a regular file is opened again
+    // through that descriptor, as the file of /proc/self/fd that it is.
     const std::regex open_call(R"re(openat\(AT_FDCWD, "([^"]*)", ([A-Z_|]+)(, \d+)?\)\s+= (-?\d+))re");
+    const std::regex reopen_call(R"re(openat\((\d+), "(\d+)", ([A-Z_|]+)\)\s+= (-?\d+))re");
     const std::regex fd_call(R"re((\w+)\((\d+)(, .*)?\)\s+= (-?\d+))re");
     const std::regex read_size(R"re(, (\d+)\)\s+= )re");
-    std::map<int, std::string> open_files;
-    std::map<std::string, int> reads_of, opens_of;
+    std::map<int, std::string> open_files, looked_at;
+    std::map<std::string, int> reads_of, opens_of, looks_of;
+    std::string descriptors;  // the descriptor of /proc/self/fd
     std::istringstream in(calls);
     for (std::string line; std::getline(in, line);) {
         std::smatch m;
         if (std::regex_search(line, m, open_call)) {
             const std::string name = m[1], flags = m[2];
             const int fd = std::stoi(m[4]);
+            if (name == "/proc/self/fd") descriptors = m[4];
             if (name.find(".P2") == std::string::npos && name.find("small") == std::string::npos) continue;
+            // No open by a name but the one that opens nothing.
+            EXPECT_NE(flags.find("O_PATH"), std::string::npos) << line;
+            ++looks_of[name];
+            if (fd >= 0) looked_at[fd] = name;
+            continue;
+        }
+        if (std::regex_search(line, m, reopen_call) && m[1] == descriptors &&
+            looked_at.count(std::stoi(m[2])) != 0) {
+            const std::string name = looked_at[std::stoi(m[2])], flags = m[3];
+            const int fd = std::stoi(m[4]);
             ++opens_of[name];
             EXPECT_NE(flags.find("O_RDONLY"), std::string::npos) << line;
             EXPECT_NE(flags.find("O_NONBLOCK"), std::string::npos) << line;
@@ -70,6 +85,12 @@ TEST_F(info_syscall_test, one_read_of_at_most_120_bytes_a_file_and_no_write_or_o
         const int fd = std::stoi(m[2]);
         if (call == "write" || call == "writev" || call == "pwrite64") {
             EXPECT_TRUE(fd == 1 || fd == 2) << line;
+        }
+        if (looked_at.count(fd) != 0) {
+            // A descriptor that opens nothing: asked its kind, then closed.
+            EXPECT_TRUE(call == "newfstatat" || call == "fstat" || call == "close") << line;
+            if (call == "close") looked_at.erase(fd);
+            continue;
         }
         if (open_files.count(fd) == 0) continue;
         const std::string& name = open_files[fd];
@@ -85,21 +106,23 @@ TEST_F(info_syscall_test, one_read_of_at_most_120_bytes_a_file_and_no_write_or_o
             EXPECT_TRUE(call == "fstat" || call == "newfstatat") << line;
         }
     }
+    EXPECT_FALSE(descriptors.empty()) << calls;
     EXPECT_EQ(open_files.size(), 0u) << calls;
+    EXPECT_EQ(looked_at.size(), 0u) << calls;
     EXPECT_EQ(reads_of, (std::map<std::string, int>{{"BIG.P2", 2}, {"SMALL.P2", 2}, {"TEXT.P2", 1}}))
         << calls;
     // "small" is found as SMALL.P2 by tvsl's rule; the directory and the
     // FIFO are looked at and never opened.
     EXPECT_EQ(opens_of.count("DIR.P2"), 0u) << calls;
     EXPECT_EQ(opens_of.count("FIFO.P2"), 0u) << calls;
-    for (const char* name : {"DIR.P2", "FIFO.P2"})
-        EXPECT_NE(calls.find(std::string("newfstatat(AT_FDCWD, \"") + name + "\""), std::string::npos) << name;
+    for (const char* name : {"DIR.P2", "FIFO.P2"}) EXPECT_EQ(looks_of[name], 1) << name;
 }
 
 // The walk opens each directory as a directory, without waiting, and
 // everything below it relative to the directory's descriptor, never
-// through a link, each entry looked at before it is opened; of the other
-// entries only the regular .P2 files are opened.
+// through a link; each file is opened for no access first (O_PATH) and
+// opened for reading through that descriptor alone; of the other entries
+// only the regular .P2 files are opened.
 TEST_F(info_syscall_test, the_walk_opens_directories_as_such_and_no_entry_it_passes_over) {
     write("tree/a.P2", make_pic2({}));
     write("tree/notes.txt", make_pic2({}));
@@ -111,31 +134,33 @@ TEST_F(info_syscall_test, the_walk_opens_directories_as_such_and_no_entry_it_pas
     const std::string calls = trace("-r tree");
     EXPECT_EQ(status, 0) << calls;
     const std::regex open_call(R"re(openat\((AT_FDCWD|\d+), "([^"]*)", ([A-Z_|]+)(, \d+)?\)\s+= (-?\d+))re");
-    const std::regex look_call(R"re(newfstatat\((\d+), "([^"]+)", .*AT_SYMLINK_NOFOLLOW\))re");
     // The directory each descriptor holds, so that a name relative to it
     // can be shown whole.
     std::map<std::string, std::string> directories = {{"AT_FDCWD", ""}};
-    std::set<std::string> looked_at;
+    std::map<std::string, std::string> looked;  // the O_PATH descriptors
+    std::string descriptors = "none";           // of /proc/self/fd
     std::string opened;
     std::istringstream in(calls);
     for (std::string line; std::getline(in, line);) {
         std::smatch m;
-        if (std::regex_search(line, m, look_call)) {
-            looked_at.insert(m[1].str() + " " + m[2].str());
-            continue;
-        }
-        if (!std::regex_search(line, m, open_call) || directories.count(m[1]) == 0) continue;
+        if (!std::regex_search(line, m, open_call)) continue;
         const std::string at = m[1], name = m[2];
-        if (at == "AT_FDCWD" && name != "tree") continue;
-        if (at != "AT_FDCWD") {
-            // One entry of the directory held, never a path through others.
-            EXPECT_EQ(name.find('/'), std::string::npos) << line;
-            if (m[3].str().find("O_DIRECTORY") == std::string::npos) {
-                EXPECT_EQ(looked_at.count(at + " " + name), 1u) << "opened before it was looked at: " << line;
+        if (name == "/proc/self/fd") descriptors = m[5];
+        std::string whole;
+        if (at == descriptors && looked.count(name) != 0) {
+            // A file looked at is opened again through that descriptor.
+            whole = looked[name] + " (again)";
+        } else {
+            if (directories.count(at) == 0 || (at == "AT_FDCWD" && name != "tree")) continue;
+            // One entry of the directory held, never a path through others;
+            // a file is opened for no access first, which opens nothing.
+            if (at != "AT_FDCWD") {
+                EXPECT_EQ(name.find('/'), std::string::npos) << line;
             }
+            whole = directories[at] + (at == "AT_FDCWD" ? "" : "/") + name;
+            if (m[3].str().find("O_DIRECTORY") != std::string::npos) directories[m[5]] = whole;
+            if (m[3].str().find("O_PATH") != std::string::npos) looked[m[5]] = whole;
         }
-        const std::string whole = directories[at] + (at == "AT_FDCWD" ? "" : "/") + name;
-        if (m[3].str().find("O_DIRECTORY") != std::string::npos) directories[m[5]] = whole;
         // The flags in alphabetical order, whatever order strace prints them in.
         std::set<std::string> flags;
         std::istringstream named(m[3].str());
@@ -144,11 +169,12 @@ TEST_F(info_syscall_test, the_walk_opens_directories_as_such_and_no_entry_it_pas
         for (const std::string& flag : flags) opened += " " + flag;
         opened += "\n";
     }
-    const std::string file_flags = " O_CLOEXEC O_NOCTTY O_NOFOLLOW O_NONBLOCK O_RDONLY\n";
+    const std::string file_flags = " O_CLOEXEC O_NOFOLLOW O_PATH O_RDONLY\n";
+    const std::string again_flags = " (again) O_CLOEXEC O_NOCTTY O_NONBLOCK O_RDONLY\n";
     EXPECT_EQ(opened, "tree O_CLOEXEC O_DIRECTORY O_NOCTTY O_NONBLOCK O_RDONLY\n"
-                      "tree/a.P2" + file_flags +
+                      "tree/a.P2" + file_flags + "tree/a.P2" + again_flags +
                       "tree/sub O_CLOEXEC O_DIRECTORY O_NOCTTY O_NOFOLLOW O_NONBLOCK O_RDONLY\n"
-                      "tree/sub/b.p2" + file_flags)
+                      "tree/sub/b.p2" + file_flags + "tree/sub/b.p2" + again_flags)
         << calls;
 }
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -58,26 +59,91 @@ protected:
     int status = -1;
 };
 
+// The descriptor a traced call returned.
+std::string result_of(const std::string& call) { return call.substr(call.rfind(' ') + 1); }
+
+// The first call that starts with `start`; empty when none does.
+std::string first_call(const std::vector<std::string>& calls, const std::string& start) {
+    for (const std::string& call : calls) {
+        if (call.starts_with(start)) return call;
+    }
+    return "";
+}
+
+// The descriptors of a run: "@" the one that opens a name for no access
+// (O_PATH), "$" that of /proc/self/fd, through which a regular file so
+// looked at is opened again, and "#" the first descriptor so opened.
+struct run_descriptors {
+    std::string looked, process, file;
+};
+run_descriptors descriptors_of(const std::vector<std::string>& calls) {
+    run_descriptors d;
+    for (const std::string& call : calls) {
+        if (d.looked.empty() && call.starts_with("openat(") && call.find("O_PATH) = ") != std::string::npos &&
+            call.find("\"/proc/self/fd\"") == std::string::npos)
+            d.looked = result_of(call);
+        if (d.process.empty() && call.starts_with("openat(AT_FDCWD, \"/proc/self/fd\"")) d.process = result_of(call);
+    }
+    if (!d.process.empty()) d.file = result_of(first_call(calls, "openat(" + d.process + ", "));
+    return d;
+}
+
+// The probe of /proc/self/fd, once a run, at its first open again.
+const std::vector<std::string> process_probe = {
+    "openat(AT_FDCWD, \"/proc/self/fd\", O_RDONLY|O_CLOEXEC|O_PATH|O_DIRECTORY) = $",
+    "fstatfs($, {f_type=PROC_SUPER_MAGIC",
+};
+
+// A name opened for no access, asked its kind, and opened again for
+// `flags` through its descriptor; `first` with the probe.
+std::vector<std::string> open_of(const std::string& name, const std::string& flags, bool first) {
+    std::vector<std::string> calls = {
+        "openat(AT_FDCWD, \"" + name + "\", O_RDONLY|O_CLOEXEC|O_PATH) = @",
+        "newfstatat(@, \"\", {st_mode=S_IFREG",
+    };
+    if (first) calls.insert(calls.end(), process_probe.begin(), process_probe.end());
+    calls.push_back("openat($, \"@\", " + flags + "|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #");
+    calls.push_back("close(@) = 0");
+    return calls;
+}
+
 // Each expected call as the start of strace's line, "#" standing for the
-// descriptor.
+// descriptor, "@" and "$" as descriptors_of finds them.
 void expect_calls(const std::vector<std::string>& calls, const std::vector<std::string>& expected, const std::string& fd) {
     ASSERT_EQ(calls.size(), expected.size()) << [&] {
         std::string all;
         for (const std::string& c : calls) all += c + "\n";
         return all;
     }();
+    const run_descriptors d = descriptors_of(calls);
     for (std::size_t i = 0; i < calls.size(); ++i) {
         std::string want = expected[i];
-        for (std::size_t at; (at = want.find('#')) != std::string::npos;) want.replace(at, 1, fd);
+        for (const auto& [mark, value] : {std::pair{'#', fd}, std::pair{'@', d.looked}, std::pair{'$', d.process}}) {
+            for (std::size_t at; (at = want.find(mark)) != std::string::npos;) want.replace(at, 1, value);
+        }
         EXPECT_TRUE(calls[i].starts_with(want)) << calls[i] << "\nexpected: " << want;
     }
 }
 
-std::vector<std::string> one_edit(const std::string& name) {
-    return {
-        "newfstatat(AT_FDCWD, \"" + name + "\", {st_mode=S_IFREG",
-        "openat(AT_FDCWD, \"" + name + "\", O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #",
-        "newfstatat(#, \"\", {st_mode=S_IFREG",
+// Each read of the file is of 120 bytes, and so is each write.
+void expect_header_sized(const std::vector<std::string>& calls, const std::string& fd, std::size_t files) {
+    std::size_t reads = 0, pairs = 0;
+    for (const std::string& call : calls) {
+        if (call.starts_with("read(" + fd + ", ")) {
+            ++reads;
+            EXPECT_NE(call.find(", 120) = 120"), std::string::npos) << call;
+        } else if (call.starts_with("pread64(" + fd + ", ") || call.starts_with("pwrite64(" + fd + ", ")) {
+            ++pairs;
+            EXPECT_NE(call.find(", 120, 0) = 120"), std::string::npos) << call;
+        }
+    }
+    EXPECT_EQ(reads, files);
+    EXPECT_EQ(pairs, 2 * files);
+}
+
+std::vector<std::string> one_edit(const std::string& name, bool first) {
+    std::vector<std::string> calls = open_of(name, "O_RDWR", first);
+    const std::vector<std::string> rest = {
         "flock(#, LOCK_EX|LOCK_NB) = 0",
         "read(#, \"P2DT",  // and ", 120) = 120", checked below
         "newfstatat(AT_FDCWD, \"" + name + "\", {st_mode=S_IFREG",
@@ -87,6 +153,8 @@ std::vector<std::string> one_edit(const std::string& name) {
         "newfstatat(#, \"\", {st_mode=S_IFREG",  // the date the file holds
         "close(#) = 0",
     };
+    calls.insert(calls.end(), rest.begin(), rest.end());
+    return calls;
 }
 
 TEST_F(set_syscall_test, each_file_costs_one_descriptor_and_nothing_past_the_header_whatever_its_size) {
@@ -97,20 +165,15 @@ TEST_F(set_syscall_test, each_file_costs_one_descriptor_and_nothing_past_the_hea
     EXPECT_EQ(status, 0);
     std::vector<std::string> expected;
     for (const char* name : {"A1.P2", "A2.P2", "A3.P2"}) {
-        const std::vector<std::string> one = one_edit(name);
+        const std::vector<std::string> one = one_edit(name, expected.empty());
         expected.insert(expected.end(), one.begin(), one.end());
     }
     expected.push_back("write(1, \"tvsl-set: 3 files edited\\n\", 25) = 25");
     expected.push_back("exit_group(0)");
-    ASSERT_FALSE(calls.empty());
-    ASSERT_GT(calls.size(), 1u);
-    const std::string fd = calls[1].substr(calls[1].rfind(' ') + 1);
+    const std::string fd = descriptors_of(calls).file;
+    ASSERT_FALSE(fd.empty());
     expect_calls(calls, expected, fd);
-    for (std::size_t file = 0; file < 3 && calls.size() == expected.size(); ++file) {
-        EXPECT_NE(calls[file * 11 + 4].find(", 120) = 120"), std::string::npos) << calls[file * 11 + 4];
-        EXPECT_NE(calls[file * 11 + 6].find(", 120, 0) = 120"), std::string::npos) << calls[file * 11 + 6];
-        EXPECT_NE(calls[file * 11 + 7].find(", 120, 0) = 120"), std::string::npos) << calls[file * 11 + 7];
-    }
+    expect_header_sized(calls, fd, 3);
 }
 
 TEST_F(set_syscall_test, the_copy_source_is_read_once_under_a_shared_lock_before_any_file) {
@@ -121,46 +184,30 @@ TEST_F(set_syscall_test, the_copy_source_is_read_once_under_a_shared_lock_before
     write("A2.P2", make_pic2({}));
     const std::vector<std::string> calls = trace("--copy-from SRC.P2 A1.P2 A2.P2");
     EXPECT_EQ(status, 0);
-    std::vector<std::string> expected = {
-        "newfstatat(AT_FDCWD, \"SRC.P2\", {st_mode=S_IFREG",
-        "openat(AT_FDCWD, \"SRC.P2\", O_RDONLY|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #",
-        "newfstatat(#, \"\", {st_mode=S_IFREG",
-        "flock(#, LOCK_SH|LOCK_NB) = 0",
-        "read(#, \"P2DT",
-        "close(#) = 0",
-    };
+    std::vector<std::string> expected = open_of("SRC.P2", "O_RDONLY", true);
+    for (const char* call : {"flock(#, LOCK_SH|LOCK_NB) = 0", "read(#, \"P2DT", "close(#) = 0"}) expected.push_back(call);
     for (const char* name : {"A1.P2", "A2.P2"}) {
-        const std::vector<std::string> one = one_edit(name);
+        const std::vector<std::string> one = one_edit(name, false);
         expected.insert(expected.end(), one.begin(), one.end());
     }
     expected.push_back("write(1, ");
     expected.push_back("exit_group(0)");
-    ASSERT_FALSE(calls.empty());
-    ASSERT_GT(calls.size(), 1u);
-    expect_calls(calls, expected, calls[1].substr(calls[1].rfind(' ') + 1));
-    if (calls.size() > 4) {
-        EXPECT_NE(calls[4].find(", 120) = 120"), std::string::npos) << calls[4];
-    }
+    const std::string fd = descriptors_of(calls).file;
+    ASSERT_FALSE(fd.empty());
+    expect_calls(calls, expected, fd);
+    EXPECT_NE(first_call(calls, "read(").find(", 120) = 120"), std::string::npos);
 }
 
 TEST_F(set_syscall_test, a_dry_run_writes_nothing_and_a_usage_error_opens_nothing) {
     write("A1.P2", make_pic2({}));
     const std::vector<std::string> dry = trace("--dry-run --title T A1.P2");
     EXPECT_EQ(status, 0);
-    ASSERT_FALSE(dry.empty());
-    expect_calls(dry,
-                 {
-                     "newfstatat(AT_FDCWD, \"A1.P2\", {st_mode=S_IFREG",
-                     "openat(AT_FDCWD, \"A1.P2\", O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = #",
-                     "newfstatat(#, \"\", {st_mode=S_IFREG",
-                     "flock(#, LOCK_SH|LOCK_NB) = 0",
-                     "read(#, \"P2DT",
-                     "newfstatat(AT_FDCWD, \"A1.P2\", {st_mode=S_IFREG",
-                     "close(#) = 0",
-                     "write(1, \"A1.P2: would change title",
-                     "exit_group(0)",
-                 },
-                 dry.size() > 1 ? dry[1].substr(dry[1].rfind(' ') + 1) : "");
+    std::vector<std::string> expected = open_of("A1.P2", "O_RDWR", true);
+    for (const char* call : {"flock(#, LOCK_SH|LOCK_NB) = 0", "read(#, \"P2DT",
+                             "newfstatat(AT_FDCWD, \"A1.P2\", {st_mode=S_IFREG", "close(#) = 0",
+                             "write(1, \"A1.P2: would change title", "exit_group(0)"})
+        expected.push_back(call);
+    expect_calls(dry, expected, descriptors_of(dry).file);
     // Every option is checked before any file is opened.
     const std::vector<std::string> refused = trace("A1.P2 --title T --aspect 5:4");
     EXPECT_NE(status, 0);
@@ -168,7 +215,7 @@ TEST_F(set_syscall_test, a_dry_run_writes_nothing_and_a_usage_error_opens_nothin
     // A copy source that fails is looked at alone; the file is not opened.
     const std::vector<std::string> bad_source = trace("A1.P2 --copy-from NONE.P2 --title T");
     ASSERT_GE(bad_source.size(), 3u);
-    EXPECT_TRUE(bad_source[0].starts_with("newfstatat(AT_FDCWD, \"NONE.P2\"")) << bad_source[0];
+    EXPECT_TRUE(bad_source[0].starts_with("openat(AT_FDCWD, \"NONE.P2\", O_RDONLY|O_CLOEXEC|O_PATH) = -1 ENOENT")) << bad_source[0];
     for (const std::string& call : bad_source) EXPECT_EQ(call.find("A1.P2"), std::string::npos) << call;
     EXPECT_TRUE(bad_source[bad_source.size() - 2].starts_with("write(2, \"tvsl-set: --copy-from NONE.P2: "));
     EXPECT_EQ(bad_source.back(), "exit_group(1) = ?");
@@ -189,6 +236,7 @@ TEST_F(set_syscall_test, the_log_is_on_the_disk_before_each_header_it_describes)
     EXPECT_EQ(status, 0);
     const std::string log = dir + "/undo.log>";
     std::set<std::string> recorded, flushed, written;
+    std::set<std::string> looked;  // the O_PATH descriptors
     std::size_t held = 0, most_held = 0, flushes = 0;
     bool created = false;
     for (const std::string& call : calls) {
@@ -205,9 +253,13 @@ TEST_F(set_syscall_test, the_log_is_on_the_disk_before_each_header_it_describes)
         } else if (call.starts_with("fsync(") && call.find(log) != std::string::npos) {
             flushed.insert(recorded.begin(), recorded.end());
             ++flushes;
-        } else if (call.starts_with("openat(") && call.find(", \"F") != std::string::npos) {
+        } else if (call.starts_with("openat(") && call.find("O_PATH") != std::string::npos) {
+            // Opened for no access, only to be asked its kind: no file held.
+            looked.insert(call.substr(call.rfind(' ') + 1, call.rfind('<') - call.rfind(' ') - 1));
+        } else if (call.starts_with("openat(") && call.find(dir + "/F") != std::string::npos) {
             most_held = std::max(most_held, ++held);
-        } else if (call.starts_with("close(") && call.find("/F") != std::string::npos) {
+        } else if (call.starts_with("close(") && call.find("/F") != std::string::npos &&
+                   looked.count(call.substr(6, call.find('<') - 6)) == 0) {
             --held;
         } else if (call.starts_with("pwrite64(")) {
             const std::size_t at = call.find(dir + "/") + dir.size() + 1;
@@ -232,20 +284,23 @@ TEST_F(set_syscall_test, with_sync_each_file_is_on_the_disk_before_the_next_is_o
     EXPECT_EQ(status, 0);
     std::vector<std::string> expected;
     for (const char* name : {"A1.P2", "A2.P2"}) {
-        std::vector<std::string> one = one_edit(name);
-        one.insert(one.begin() + 8, "fdatasync(#) = 0");  // after the pwrite64
-        one.insert(one.begin() + 11, "fsync(#) = 0");     // after the date is read back
+        std::vector<std::string> one = one_edit(name, expected.empty());
+        const auto after = [&](const char* call) {
+            return std::find_if(one.begin(), one.end(), [&](const std::string& c) { return c.starts_with(call); }) + 1;
+        };
+        one.insert(after("pwrite64("), "fdatasync(#) = 0");
+        one.insert(after("utimensat(") + 1, "fsync(#) = 0");  // after the date is read back
         expected.insert(expected.end(), one.begin(), one.end());
     }
     expected.push_back("write(1, \"tvsl-set: 2 files edited\\n\", 25) = 25");
     expected.push_back("exit_group(0)");
-    ASSERT_FALSE(calls.empty());
-    expect_calls(calls, expected, calls[1].substr(calls[1].rfind(' ') + 1));
+    expect_calls(calls, expected, descriptors_of(calls).file);
 }
 
-// A walk's file is looked at, opened and checked again through the
-// directory that the walk holds open, by its entry alone, never through a
-// link: no path through the tree is ever looked up after the first name.
+// A walk's file is opened for no access, asked its kind, opened again
+// through that descriptor and checked again, through the directory that
+// the walk holds open, by its entry alone, never through a link: no path
+// through the tree is ever looked up after the first name.
 TEST_F(set_syscall_test, a_walk_finds_each_file_through_the_directory_it_holds) {
     write("tree/sub/a.P2", make_pic2({}));
     const std::vector<std::string> calls = trace("-r --aspect 4:3 tree");
@@ -261,22 +316,21 @@ TEST_F(set_syscall_test, a_walk_finds_each_file_through_the_directory_it_holds) 
     ASSERT_FALSE(directory.empty());
     expect_calls(of_file,
                  {
-                     "newfstatat(#, \"a.P2\", {st_mode=S_IFREG",
-                     "openat(#, \"a.P2\", O_RDWR|O_NOCTTY|O_NONBLOCK|O_NOFOLLOW|O_CLOEXEC) =",
+                     "openat(#, \"a.P2\", O_RDONLY|O_NOFOLLOW|O_CLOEXEC|O_PATH) = @",
                      "newfstatat(#, \"a.P2\", {st_mode=S_IFREG",
                  },
                  directory);
-    for (const std::string& call : of_file) {
-        if (call.starts_with("newfstatat")) {
-            EXPECT_NE(call.find("AT_SYMLINK_NOFOLLOW"), std::string::npos) << call;
-        }
-    }
+    EXPECT_NE(of_file.back().find("AT_SYMLINK_NOFOLLOW"), std::string::npos) << of_file.back();
+    const run_descriptors d = descriptors_of(calls);
+    EXPECT_FALSE(first_call(calls, "openat(" + d.process + ", \"" + d.looked + "\", O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC) = ").empty());
 }
 
 // Nothing is opened before its kind is known. A FIFO whose writer waits
 // for a reader and a link to a device, each given by name to every
-// program, are looked at and never opened: the writer still waits after
-// all the runs, and no open of either name, or of the device, is traced.
+// program, are opened for no access alone (O_PATH), which opens nothing of
+// what they hold: the writer still waits after all the runs, no other open
+// of either name, or of the device, is traced, and nothing is opened again
+// through /proc/self/fd.
 TEST_F(set_syscall_test, a_fifo_with_a_waiting_writer_and_a_link_to_a_device_are_never_opened) {
     ASSERT_EQ(mkfifo(path("FIFO.P2").c_str(), 0644), 0);
     std::filesystem::create_symlink("/dev/ptmx", path("DEV.P2"));
@@ -312,8 +366,16 @@ TEST_F(set_syscall_test, a_fifo_with_a_waiting_writer_and_a_link_to_a_device_are
             EXPECT_EQ(read("err.txt"), r.err) << r.args;
         }
         std::istringstream trace(read("trace.txt"));
+        std::string descriptors = "none";  // of /proc/self/fd
         for (std::string line; std::getline(trace, line);) {
-            for (const char* name : {"FIFO.P2", "DEV.P2", "/dev/ptmx", "/dev/pts"})
+            const std::string call = line.substr(line.find_first_not_of("0123456789 "));  // no pid
+            if (call.starts_with("openat(AT_FDCWD, \"/proc/self/fd\"")) descriptors = call.substr(call.rfind(' ') + 1);
+            EXPECT_FALSE(call.starts_with("openat(" + descriptors + ", ")) << r.args << ": " << line;
+            const bool no_access = call.find("O_PATH) = ") != std::string::npos;
+            for (const char* name : {"FIFO.P2", "DEV.P2"}) {
+                EXPECT_TRUE(no_access || call.find(name) == std::string::npos) << r.args << ": " << line;
+            }
+            for (const char* name : {"/dev/ptmx", "/dev/pts"})
                 EXPECT_EQ(line.find(name), std::string::npos) << r.args << ": " << line;
         }
         EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), 0) << r.args << ": the FIFO was opened for reading";

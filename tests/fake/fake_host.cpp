@@ -86,6 +86,17 @@ std::string path_of(const file_place& place) {
     return name_of(place.directory) + "/" + place.name;
 }
 
+// True when a record's name has a link on its way: a directory above it,
+// or the name itself.
+bool through_link(const file_place& place, const std::string& name) {
+    if (!place.no_link_on_the_way) return false;
+    for (std::size_t slash = name.find('/'); ; slash = name.find('/', slash + 1)) {
+        const auto it = the_world.files.find(name.substr(0, slash));
+        if (it != the_world.files.end() && it->second.link) return true;
+        if (slash == std::string::npos) return false;
+    }
+}
+
 void keep_byte(char byte) { pushback.push_back(byte); }
 
 void give_back(const std::string& bytes) {
@@ -157,6 +168,7 @@ const char* host_failure_reason() { return the_world.reason.c_str(); }
 look_open host_open_regular_read(const file_place& place, int& fd, std::int64_t& mtime_seconds) {
     const std::string name = fake_host::path_of(place);
     if (fake_host::call("open_regular " + name)) return look_open::failed;
+    if (fake_host::through_link(place, name)) return look_open::through_link;
     fd = fake_host::open_as(name, false);
     if (fd == host_not_regular) {
         fd = -1;
@@ -294,6 +306,7 @@ look_open host_open_regular_update(const file_place& place, int& fd) {
     fake_host::out_of_descriptors =
         the_world.descriptor_limit != 0 && fake_host::descriptors.size() >= the_world.descriptor_limit;
     if (fake_host::out_of_descriptors) return look_open::failed;
+    if (fake_host::through_link(place, name)) return look_open::through_link;
     fd = fake_host::open_as(name, true);
     if (fd >= 0) return look_open::opened;
     const bool not_regular = fd == host_not_regular;
@@ -304,7 +317,7 @@ look_open host_open_regular_update(const file_place& place, int& fd) {
 // A failure is a host that cannot tell: the name counts as leading elsewhere.
 bool host_date_if_name_leads_to(const file_place& place, int fd, file_time& modified) {
     const std::string name = fake_host::path_of(place);
-    if (fake_host::call("name_leads_to " + name)) return false;
+    if (fake_host::call("name_leads_to " + name) || fake_host::through_link(place, name)) return false;
     const auto it = the_world.files.find(name);
     if (it == the_world.files.end()) return false;
     modified = file_time{it->second.mtime, it->second.mtime_ns};
@@ -376,7 +389,8 @@ directory_list host_list_directory(int directory, const std::function<void(const
     for (auto entry = the_world.files.rbegin(); entry != the_world.files.rend(); ++entry) {
         const std::string& path = entry->first;
         if (!path.starts_with(prefix) || path.find('/', prefix.size()) != std::string::npos) continue;
-        const entry_kind kind = entry->second.directory ? entry_kind::directory
+        const entry_kind kind = entry->second.link        ? entry_kind::other
+                                : entry->second.directory ? entry_kind::directory
                                 : entry->second.regular ? entry_kind::regular
                                                         : entry_kind::other;
         take(path.c_str() + prefix.size(), kind);

@@ -24,6 +24,9 @@ struct file_entry {
     // the name gets another one; 0: the name's own).
     std::int32_t mtime_ns = 0;
     std::uint64_t inode = 0;
+    // A symbolic link: a record's name (a table's, an undo log's) with one
+    // on its way leads nowhere; what it leads to is not kept.
+    bool link = false;
 };
 
 struct world {
