@@ -57,6 +57,10 @@ install(FILES
     "${PROJECT_SOURCE_DIR}/packaging/copyright"
     "${tvsl_doc_build_dir}/changelog.gz"
   DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# The user guide beside the README, so that the README's links to docs/
+# lead somewhere in the installed tree too.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/" DESTINATION "${CMAKE_INSTALL_DOCDIR}/docs"
+  FILES_MATCHING PATTERN "*.md")
 
 # The Debian package: `cpack -G DEB` in a build configured with the
 # `package` preset (glibc linked dynamically, as Debian requires).

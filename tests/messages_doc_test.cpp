@@ -1,8 +1,10 @@
-// Every text the tool prints is in the README's "Messages" section, so that
-// a reader of the Japanese texts finds what each means. The texts are read
-// from console/texts.cpp itself, not from a list of their own.
+// Every text the tool prints is in docs/messages.md, so that a reader of the
+// Japanese texts finds what each means. The texts are read from
+// console/texts.cpp itself, not from a list of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -67,34 +69,47 @@ std::string as_seen(const std::string& text) {
     return seen.substr(first, seen.find_last_not_of(' ') - first + 1);
 }
 
+// The README and every page of the guide: wherever a banner is shown.
+std::vector<std::filesystem::path> documents() {
+    std::vector<std::filesystem::path> found{TVSL_SOURCE_DIR "/README.md"};
+    for (const auto& entry : std::filesystem::directory_iterator(TVSL_SOURCE_DIR "/docs")) {
+        if (entry.path().extension() == ".md") found.push_back(entry.path());
+    }
+    std::sort(found.begin() + 1, found.end());
+    return found;
+}
+
 TEST(messages_table, names_every_text_of_the_tool) {
-    const std::string readme = file_text(TVSL_SOURCE_DIR "/README.md");
-    const std::size_t begin = readme.find("\n## Messages\n");
-    ASSERT_NE(begin, std::string::npos) << "README.md has no Messages section";
-    const std::size_t end = readme.find("\n## ", begin + 1);
-    const std::string section = readme.substr(begin, end - begin);
+    const std::string section = file_text(TVSL_SOURCE_DIR "/docs/messages.md");
+    ASSERT_NE(section.find("\n## tvsl's messages\n"), std::string::npos) << "docs/messages.md has no table of tvsl's texts";
     const std::vector<std::string> texts = string_literals(file_text(TVSL_SOURCE_DIR "/console/texts.cpp"));
     ASSERT_GT(texts.size(), 60u);
     for (const std::string& text : texts) {
         const std::string seen = as_seen(text);
         if (seen.empty()) continue;
-        EXPECT_NE(section.find(seen), std::string::npos) << "not in the README's Messages section: " << seen;
+        EXPECT_NE(section.find(seen), std::string::npos) << "not in docs/messages.md: " << seen;
     }
 }
 
-// The README shows the banner of this release wherever it shows a banner.
+// The README and the guide show the banner of this release wherever they
+// show a banner; the README's quick start and the Messages table show one.
 TEST(messages_table, shows_the_banner_of_this_release) {
-    const std::string readme = file_text(TVSL_SOURCE_DIR "/README.md");
     const std::string banner = "[Tavisel 98] Version ";
     const std::string release = TVSL_VERSION "  " TVSL_RELEASE_DATE "  ";
-    int shown = 0;
-    for (std::size_t at = readme.find(banner); at != std::string::npos; at = readme.find(banner, at + 1)) {
-        ++shown;
-        const std::size_t line_end = readme.find('\n', at);
-        EXPECT_EQ(readme.compare(at + banner.size(), release.size(), release), 0)
-            << "README.md shows another release's banner: " << readme.substr(at, line_end - at);
+    int shown_in_readme = 0;
+    int shown_in_messages = 0;
+    for (const std::filesystem::path& document : documents()) {
+        const std::string text = file_text(document.string());
+        for (std::size_t at = text.find(banner); at != std::string::npos; at = text.find(banner, at + 1)) {
+            if (document.filename() == "README.md") ++shown_in_readme;
+            if (document.filename() == "messages.md") ++shown_in_messages;
+            const std::size_t line_end = text.find('\n', at);
+            EXPECT_EQ(text.compare(at + banner.size(), release.size(), release), 0)
+                << document.filename() << " shows another release's banner: " << text.substr(at, line_end - at);
+        }
     }
-    EXPECT_GT(shown, 0);
+    EXPECT_GT(shown_in_readme, 0);
+    EXPECT_GT(shown_in_messages, 0);
 }
 
 }  // namespace
