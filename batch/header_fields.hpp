@@ -166,9 +166,13 @@ inline constexpr auto json_fields = header_fields_detail::shown_fields();
 inline constexpr auto csv_fields = header_fields_detail::csv_order();
 
 // Columns numbered 1 to their count, each once: no place left empty.
+// (Counted by number: a sanitizing build takes no comparison of the
+// table's addresses as a constant.)
 static_assert([] {
-    for (const header_field* f : csv_fields) {
-        if (f == nullptr) return false;
+    for (int column = 1; column <= static_cast<int>(csv_fields.size()); ++column) {
+        int taken = 0;
+        for (const header_field& f : header_fields) taken += f.csv_column == column ? 1 : 0;
+        if (taken != 1) return false;
     }
     return true;
 }());
