@@ -311,12 +311,17 @@ constexpr set_option set_option_table[] = {
 
 constexpr std::size_t option_count = std::size(set_option_table);
 
+// The help line of "--", which the walk knows itself. (Told by its name:
+// a sanitizing build takes no comparison of a function's address as a
+// constant.)
+constexpr bool is_help_only(const set_option& option) { return std::string_view(option.name) == "--"; }
+
 // The names the command line's walk looks up, short names first, each
 // with the index of its option in set_option_table as its id.
 constexpr std::size_t name_count() {
     std::size_t count = 0;
     for (const set_option& option : set_option_table) {
-        if (option.take != nullptr) count += option.short_name != nullptr ? 2 : 1;
+        if (!is_help_only(option)) count += option.short_name != nullptr ? 2 : 1;
     }
     return count;
 }
@@ -326,7 +331,7 @@ constexpr std::array<option_entry, name_count()> option_names() {
     std::size_t next = 0;
     for (std::size_t i = 0; i < option_count; ++i) {
         const set_option& option = set_option_table[i];
-        if (option.take == nullptr) continue;
+        if (is_help_only(option)) continue;
         const bool takes_value = option.value_name != nullptr;
         if (option.short_name != nullptr) names[next++] = {option.short_name, static_cast<int>(i), takes_value};
         names[next++] = {option.name, static_cast<int>(i), takes_value};
