@@ -64,17 +64,6 @@ json_problem read_escape(json_cursor& at, std::string& out) {
 
 }  // namespace
 
-void skip_json_blanks(json_cursor& at) {
-    for (; !at.at_end(); ++at.at) {
-        const char c = at.peek();
-        if (c == '\n') {
-            ++at.line;
-        } else if (c != ' ' && c != '\t' && c != '\r') {
-            return;
-        }
-    }
-}
-
 json_problem read_json_string(json_cursor& at, std::string& out) {
     ++at.at;
     for (;;) {

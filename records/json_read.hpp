@@ -21,8 +21,18 @@ struct json_cursor {
     bool next_is(std::string_view text) const { return bytes.substr(at, text.size()) == text; }
 };
 
-// Past blanks (space, tab, CR, LF), each LF counted as a line.
-void skip_json_blanks(json_cursor& at);
+// Past blanks (space, tab, CR, LF), each LF counted as a line. Inline: a
+// table's reader skips blanks around every token.
+inline void skip_json_blanks(json_cursor& at) {
+    for (; !at.at_end(); ++at.at) {
+        const char c = at.peek();
+        if (c == '\n') {
+            ++at.line;
+        } else if (c != ' ' && c != '\t' && c != '\r') {
+            return;
+        }
+    }
+}
 
 enum class json_problem {
     none,
