@@ -6,15 +6,25 @@
 #include <charconv>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
-// Inline: tvsl-info writes a number for most keys of every file.
+// The digits of `value`: what append_number writes, in one place out of
+// line, so that the many lines that write a number stay small.
+void append_digits(std::uint64_t value, std::string& out);
+
 template <std::integral Number>
 inline void append_number(Number value, std::string& out) {
-    char digits[24];
-    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, static_cast<std::size_t>(end - digits));
+    if constexpr (std::is_signed_v<Number>) {
+        if (value < 0) {
+            out.push_back('-');
+            append_digits(0 - static_cast<std::uint64_t>(value), out);
+            return;
+        }
+    }
+    append_digits(static_cast<std::uint64_t>(value), out);
 }
 
 // All of `text` as a number of the type: digits, after a minus for a signed

@@ -30,10 +30,11 @@ void append_json_from_cp932(std::string_view sjis, std::string& out) { append_js
 
 void append_json_from_utf8(std::string_view utf8, std::string& out) { append_json_decoded(utf8, utf8_decode, out); }
 
-void append_json_name_member(std::string_view key, std::string_view name, std::string& out) {
-    out.push_back('"');
-    out.append(key);
-    out.append("\": \"");
+namespace {
+
+// After `"KEY": "`: the name, its closing quote, and its hex beside it when
+// it is no UTF-8.
+void append_name_after_key(std::string_view key, std::string_view name, std::string& out) {
     append_json_from_utf8(name, out);
     out.push_back('"');
     if (is_utf8(name)) return;
@@ -44,7 +45,17 @@ void append_json_name_member(std::string_view key, std::string_view name, std::s
     out.push_back('"');
 }
 
+}  // namespace
+
+void append_json_name_member(std::string_view key, std::string_view name, std::string& out) {
+    out.push_back('"');
+    out.append(key);
+    out.append("\": \"");
+    append_name_after_key(key, name, out);
+}
+
+// The key written as one literal: this starts every object of tvsl-info's JSON.
 void append_json_name(std::string_view name, std::string& out) {
-    out.push_back('{');
-    append_json_name_member("file", name, out);
+    out.append("{\"file\": \"");
+    append_name_after_key("file", name, out);
 }
