@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "batch/output.hpp"
 #include "console/shown_text.hpp"
 #include "header/fields.hpp"
+#include "records/json_write.hpp"
 #include "timestamp/dos_stamp.hpp"
 #include "timestamp/true_time.hpp"
 

@@ -1,6 +1,5 @@
 #include "batch/output.hpp"
 
-#include <charconv>
 #include <cstring>
 
 #include "console/shown_text.hpp"
@@ -16,12 +15,6 @@ std::string line;
 
 void print(const char* literal) { host_console_raw(literal, std::strlen(literal)); }
 
-void append_number(std::uint64_t value, std::string& out) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
-
 void report_error(const char* program, std::string_view name, const char* why) {
     line.assign(program);
     line.append(": ");
@@ -29,14 +22,4 @@ void report_error(const char* program, std::string_view name, const char* why) {
     line.append(": ");
     line.append(why);
     host_error_line(line.data(), line.size());
-}
-
-void append_json_name(std::string_view name, std::string& out) {
-    out.append("{\"file\": \"");
-    append_json_from_utf8(name, out);
-    out.push_back('"');
-    if (is_utf8(name)) return;
-    out.append(", \"file_hex\": \"");
-    append_hex(name, out);
-    out.push_back('"');
 }

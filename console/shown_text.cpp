@@ -6,29 +6,10 @@ namespace {
 
 const char hex_digits[] = "0123456789abcdef";
 
-// C0, DEL and C1: each of them can start or steer a terminal sequence.
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 void append_byte_escape(unsigned char byte, std::string& out) {
     const char escape[4] = {'\\', 'x', hex_digits[byte >> 4], hex_digits[byte & 15]};
     out.append(escape, 4);
 }
-
-void append_json_code_point(char32_t c, std::string& out) {
-    if (c == '"' || c == '\\') {
-        out.push_back('\\');
-        out.push_back(static_cast<char>(c));
-    } else if (is_control(c)) {
-        const char escape[6] = {'\\', 'u', '0', '0', hex_digits[c >> 4], hex_digits[c & 15]};
-        out.append(escape, 6);
-    } else if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else {
-        utf8_encode(c, out);
-    }
-}
-
-constexpr char32_t replacement_character = 0xFFFD;
 
 }  // namespace
 
@@ -70,12 +51,12 @@ void append_shown_unless(std::string_view text, character_decoder decode, Escape
 }  // namespace
 
 void append_shown_text(std::string_view text, character_decoder decode, std::string& out) {
-    append_shown_unless(text, decode, is_control, out);
+    append_shown_unless(text, decode, is_control_character, out);
 }
 
 void append_shown_visibly(std::string_view text, character_decoder decode, std::string& out) {
     append_shown_unless(
-        text, decode, [](char32_t c) { return is_control(c) || is_invisible(c); }, out);
+        text, decode, [](char32_t c) { return is_control_character(c) || is_invisible(c); }, out);
 }
 
 void append_escaped_bytes(std::string_view bytes, std::string& out) {
@@ -86,38 +67,17 @@ void append_shown_cp932(std::string_view sjis, std::string& out) { append_shown_
 
 namespace {
 
-// Calls `take` with each character that `decode` reads; a byte that does
-// not decode is U+FFFD, one for each such byte.
-template <class Take>
-void for_each_decoded(std::string_view text, character_decoder decode, Take&& take) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        char32_t c = 0;
-        const std::size_t n = decode(bytes + at, text.size() - at, c);
-        take(n == 0 ? replacement_character : c);
-        at += n == 0 ? 1 : n;
-    }
-}
-
-void append_json_decoded(std::string_view text, character_decoder decode, std::string& out) {
-    for_each_decoded(text, decode, [&](char32_t c) { append_json_code_point(c, out); });
-}
-
 // A table's cell has no escapes: a control can only be replaced.
 void append_cell_decoded(std::string_view text, character_decoder decode, std::string& out) {
-    for_each_decoded(text, decode, [&](char32_t c) { utf8_encode(is_control(c) ? replacement_character : c, out); });
+    for_each_decoded(text, decode,
+                     [&](char32_t c) { utf8_encode(is_control_character(c) ? replacement_character : c, out); });
 }
 
 }  // namespace
 
-void append_json_from_cp932(std::string_view sjis, std::string& out) { append_json_decoded(sjis, cp932_decode, out); }
-
 void append_decoded_cp932(std::string_view sjis, std::string& out) {
     for_each_decoded(sjis, cp932_decode, [&](char32_t c) { utf8_encode(c, out); });
 }
-
-void append_json_from_utf8(std::string_view utf8, std::string& out) { append_json_decoded(utf8, utf8_decode, out); }
 
 void append_cell_from_cp932(std::string_view sjis, std::string& out) { append_cell_decoded(sjis, cp932_decode, out); }
 
@@ -133,7 +93,7 @@ bool whole_utf8(std::string_view text, bool controls) {
     while (at < text.size()) {
         char32_t c = 0;
         const std::size_t n = utf8_decode(bytes + at, text.size() - at, c);
-        if (n == 0 || (!controls && is_control(c))) return false;
+        if (n == 0 || (!controls && is_control_character(c))) return false;
         at += n;
     }
     return true;

@@ -13,6 +13,27 @@
 // encoding (cp932_decode, utf8_decode, host_console_character).
 using character_decoder = std::size_t (*)(const unsigned char* bytes, std::size_t size, char32_t& code_point);
 
+// What a byte that is no character of its encoding becomes in UTF-8 text.
+inline constexpr char32_t replacement_character = 0xFFFD;
+
+// C0, DEL and C1: each of them can start or steer a terminal sequence.
+constexpr bool is_control_character(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// Calls `take` with each character that `decode` reads; a byte that does
+// not decode is U+FFFD, one for each such byte. In the header so that the
+// call of `take` is inlined in the loops that run for every text shown.
+template <class Take>
+void for_each_decoded(std::string_view text, character_decoder decode, Take&& take) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        char32_t c = 0;
+        const std::size_t n = decode(bytes + at, text.size() - at, c);
+        take(n == 0 ? replacement_character : c);
+        at += n == 0 ? 1 : n;
+    }
+}
+
 // The characters that `decode` reads, as they are; a byte that is no
 // character, and every byte of a control character (C0, DEL, C1), as
 // "\xNN". So nothing that a terminal reading that encoding could take for
@@ -27,18 +48,12 @@ void append_shown_visibly(std::string_view text, character_decoder decode, std::
 void append_escaped_bytes(std::string_view bytes, std::string& out);
 // The same as append_shown_text for Shift-JIS (code page 932).
 void append_shown_cp932(std::string_view sjis, std::string& out);
-// The contents of a JSON string: the text decoded from Shift-JIS to UTF-8,
-// a byte that is no character as U+FFFD, controls, quotes and backslashes
-// escaped.
-void append_json_from_cp932(std::string_view sjis, std::string& out);
-// The text as a reader of that JSON string gets it back: decoded to UTF-8,
+// A header's text as a reader of tvsl-info's JSON string gets it back
+// (records/json_write.hpp writes the string): decoded to UTF-8,
 // a byte that is no character as U+FFFD, nothing escaped.
 void append_decoded_cp932(std::string_view sjis, std::string& out);
-// The same for text that should already be UTF-8 (file names, messages):
-// a byte that is not part of a UTF-8 character becomes U+FFFD.
-void append_json_from_utf8(std::string_view utf8, std::string& out);
 // True when every byte belongs to a well-formed UTF-8 character: such a
-// text comes out of append_json_from_utf8 whole.
+// text comes out of a JSON string (append_json_from_utf8) whole.
 bool is_utf8(std::string_view text);
 // A text as a table's cell holds it: decoded to UTF-8, with a byte that is
 // no character and every control character (C0, DEL, C1) as U+FFFD, so

@@ -1,4 +1,5 @@
 #include "console/shown_text.hpp"
+#include "records/json_write.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,9 @@
 #include <iterator>
 
 #include "batch/header_fields.hpp"
-#include "batch/output.hpp"
 #include "console/shown_text.hpp"
+#include "records/csv_write.hpp"
+#include "records/decimal.hpp"
 #include "timestamp/true_time.hpp"
 
 namespace {
@@ -12,21 +13,6 @@ namespace {
 // Reused for every cell, so that a long table allocates nothing per row
 // once it has grown.
 std::string cell;
-
-// A field is quoted only when it has to be: when it holds a comma, a quote,
-// CR or LF; a quote inside is doubled.
-void append_field(std::string_view text, std::string& out) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out.append(text);
-        return;
-    }
-    out.push_back('"');
-    for (const char c : text) {
-        if (c == '"') out.push_back('"');
-        out.push_back(c);
-    }
-    out.push_back('"');
-}
 
 void append_cell(const header_value& value, std::string& out) {
     switch (value.kind) {
@@ -42,7 +28,7 @@ void append_cell(const header_value& value, std::string& out) {
 void append_name_field(const std::string& name, std::string& out) {
     cell.clear();
     append_cell_from_utf8(name, cell);
-    append_field(cell, out);
+    append_csv_field(cell, out);
 }
 
 // The name's bytes when the file cell does not give them back whole (not
@@ -70,7 +56,7 @@ void append_csv_row(const file_look& look, std::string& out) {
         out.push_back(',');
         cell.clear();
         append_cell(field_value(source, *field), cell);
-        append_field(cell, out);
+        append_csv_field(cell, out);
     }
     out.push_back(',');
     append_name_hex_field(look.name, out);
@@ -85,6 +71,6 @@ void append_csv_error_row(const std::string& name, std::string_view error, std::
     out.push_back(',');
     cell.clear();
     append_cell_from_utf8(error, cell);
-    append_field(cell, out);
+    append_csv_field(cell, out);
     out.append("\r\n");
 }

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "batch/header_fields.hpp"
-#include "batch/output.hpp"
 #include "console/shown_text.hpp"
 #include "header/fields.hpp"
 #include "platform/host.hpp"
+#include "records/json_write.hpp"
 #include "timestamp/true_time.hpp"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <bit>
 
 #include "batch/header_fields.hpp"
-#include "batch/output.hpp"
 #include "console/shown_text.hpp"
 #include "header/block.hpp"
 #include "header/fields.hpp"
 #include "platform/host.hpp"
+#include "records/decimal.hpp"
 #include "timestamp/true_time.hpp"
 
 namespace {

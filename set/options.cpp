@@ -7,6 +7,7 @@
 #include "batch/command_line.hpp"
 #include "console/shown_text.hpp"
 #include "platform/host.hpp"
+#include "records/decimal.hpp"
 #include "set/path_values.hpp"
 
 namespace {
@@ -19,26 +20,9 @@ std::string shown(std::string_view text) {
     return out;
 }
 
-bool all_digits(std::string_view text) {
-    if (text.empty()) return false;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
-
-int digits_value(std::string_view text) {
-    int value = 0;
-    for (const char c : text) value = value * 10 + (c - '0');
-    return value;
-}
-
+// Digits alone, five at most, up to 65535.
 bool parse_number(std::string_view text, std::uint16_t& number) {
-    if (!all_digits(text) || text.size() > 5) return false;
-    const int value = digits_value(text);
-    if (value > 65535) return false;
-    number = static_cast<std::uint16_t>(value);
-    return true;
+    return text.size() <= 5 && parse_decimal(text, number);
 }
 
 bool parse_aspect(std::string_view text, std::uint16_t& x, std::uint16_t& y) {
@@ -63,14 +47,10 @@ bool parse_wait(std::string_view text, long& seconds) {
         seconds = host_wait_forever;
         return true;
     }
-    constexpr long longest = 2147483647;
-    if (!all_digits(text)) return false;
-    long value = 0;
-    for (const char c : text) {
-        if (value > (longest - (c - '0')) / 10) return false;
-        value = value * 10 + (c - '0');
-    }
-    seconds = value;
+    constexpr std::uint32_t longest = 2147483647;
+    std::uint32_t value = 0;
+    if (!parse_decimal(text, value) || value > longest) return false;
+    seconds = static_cast<long>(value);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "batch/output.hpp"
 #include "console/shown_text.hpp"
 #include "platform/host.hpp"
+#include "records/json_write.hpp"
 #include "set/change_report.hpp"
 
 namespace {

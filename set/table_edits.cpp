@@ -1,14 +1,14 @@
 #include "set/table_edits.hpp"
 
 #include <array>
-#include <charconv>
 
 #include "codepage/codepage.hpp"
 #include "console/shown_text.hpp"
 #include "header/fields.hpp"
 #include "header/p2_walk.hpp"
 #include "platform/host.hpp"
-#include "set/table_read.hpp"
+#include "records/decimal.hpp"
+#include "records/table_read.hpp"
 #include "timestamp/stamp_date.hpp"
 #include "timestamp/true_time.hpp"
 
@@ -106,8 +106,7 @@ bool whole_number(const table_value& value, std::uint64_t largest, Number& numbe
     const std::string& text = value.text;
     if (text.empty() || text.size() > 10 || value.kind == table_value_kind::boolean) return false;
     std::uint64_t n = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (error != std::errc{} || end != text.data() + text.size() || text[0] == '-' || n > largest) return false;
+    if (!parse_decimal(text, n) || n > largest) return false;
     number = static_cast<Number>(n);
     return true;
 }

@@ -1,28 +1,18 @@
 #include "set/undo_log.hpp"
 
-#include <charconv>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "codepage/codepage.hpp"
 #include "console/shown_text.hpp"
+#include "records/json_read.hpp"
+#include "records/json_write.hpp"
 #include "timestamp/calendar.hpp"
 #include "tvsl_version.hpp"
 
 namespace {
 
 // ---- Writing ----------------------------------------------------------------
-
-void append_number(std::int64_t n, std::string& out) {
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
-}
-
-void append_unsigned(std::uint64_t n, std::string& out) {
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
-}
 
 void append_two(int n, std::string& out) {
     out.push_back(static_cast<char>('0' + n / 10));
@@ -31,16 +21,7 @@ void append_two(int n, std::string& out) {
 
 // A name as JSON text, and its bytes in hex when they are no UTF-8, so that
 // the exact name comes back.
-void append_name(const char* key, std::string_view name, std::string& out) {
-    out.append("\"").append(key).append("\": \"");
-    append_json_from_utf8(name, out);
-    out.push_back('"');
-    if (!is_utf8(name)) {
-        out.append(", \"").append(key).append("_hex\": \"");
-        append_hex(name, out);
-        out.push_back('"');
-    }
-}
+void append_name(const char* key, std::string_view name, std::string& out) { append_json_name_member(key, name, out); }
 
 void append_block(const char* key, const pic2_header& block, std::string& out) {
     out.append(", \"").append(key).append("\": \"");
@@ -74,79 +55,22 @@ struct json_value {
     }
 };
 
-struct json_reader {
-    std::string_view in;
-    std::size_t at = 0;
+struct json_reader : json_cursor {
     int depth = 0;
 
-    void skip_blanks() {
-        while (at < in.size() && (in[at] == ' ' || in[at] == '\t' || in[at] == '\r' || in[at] == '\n')) ++at;
-    }
     bool take(char c) {
-        skip_blanks();
-        if (at >= in.size() || in[at] != c) return false;
+        skip_json_blanks(*this);
+        if (at_end() || peek() != c) return false;
         ++at;
-        return true;
-    }
-    bool word(std::string_view w) {
-        if (in.substr(at, w.size()) != w) return false;
-        at += w.size();
         return true;
     }
 };
 
-bool read_hex4(json_reader& r, char32_t& unit) {
-    if (r.at + 4 > r.in.size()) return false;
-    unit = 0;
-    for (int k = 0; k < 4; ++k) {
-        const int v = hex_digit_value(r.in[r.at++]);
-        if (v < 0) return false;
-        unit = unit * 16 + static_cast<char32_t>(v);
-    }
-    return true;
-}
-
-bool read_escape(json_reader& r, std::string& out) {
-    if (r.at >= r.in.size()) return false;
-    const char e = r.in[r.at++];
-    switch (e) {
-        case '"':
-        case '\\':
-        case '/': out.push_back(e); return true;
-        case 'b': out.push_back('\b'); return true;
-        case 'f': out.push_back('\f'); return true;
-        case 'n': out.push_back('\n'); return true;
-        case 'r': out.push_back('\r'); return true;
-        case 't': out.push_back('\t'); return true;
-        case 'u': break;
-        default: return false;
-    }
-    char32_t unit = 0;
-    if (!read_hex4(r, unit)) return false;
-    if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-        char32_t low = 0;
-        if (!r.word("\\u") || !read_hex4(r, low) || low < 0xDC00 || low > 0xDFFF) return false;
-        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-    }
-    utf8_encode(unit, out);
-    return true;
-}
-
 bool read_string(json_reader& r, std::string& out) {
-    if (!r.take('"')) return false;
+    skip_json_blanks(r);
+    if (r.at_end() || r.peek() != '"') return false;
     out.clear();
-    while (r.at < r.in.size()) {
-        const char c = r.in[r.at++];
-        if (c == '"') return is_utf8(out);
-        if (static_cast<unsigned char>(c) < 0x20) return false;
-        if (c != '\\') {
-            out.push_back(c);
-        } else if (!read_escape(r, out)) {
-            return false;
-        }
-    }
-    return false;
+    return read_json_string(r, out) == json_problem::none && is_utf8(out);
 }
 
 bool read_value(json_reader& r, json_value& v);
@@ -167,41 +91,36 @@ bool read_object(json_reader& r, json_value& v) {
 }
 
 bool read_value(json_reader& r, json_value& v) {
-    r.skip_blanks();
-    if (r.at >= r.in.size()) return false;
-    const char c = r.in[r.at];
+    skip_json_blanks(r);
+    if (r.at_end()) return false;
+    const char c = r.peek();
     if (c == '{') return read_object(r, v);
     if (c == '"') {
         v.type = json_value::kind::string;
         return read_string(r, v.text);
     }
     if (c == '-' || (c >= '0' && c <= '9')) {
-        const std::size_t start = r.at;
-        if (c == '-') ++r.at;
-        while (r.at < r.in.size() && r.in[r.at] >= '0' && r.in[r.at] <= '9') ++r.at;
+        const std::string_view number = take_json_number(r);
         v.type = json_value::kind::integer;
-        v.text.assign(r.in.substr(start, r.at - start));
+        v.text.assign(number);
         // No fraction and no exponent: the log holds whole numbers only.
-        return r.at < r.in.size() ? r.in[r.at] != '.' && r.in[r.at] != 'e' && r.in[r.at] != 'E' : true;
+        return !number.empty() && number.find_first_of(".eE") == std::string_view::npos;
     }
     v.type = json_value::kind::other;
-    return r.word("true") || r.word("false") || r.word("null");
+    return take_json_word(r, "true") || take_json_word(r, "false") || take_json_word(r, "null");
 }
 
 bool read_line(std::string_view line, json_value& v) {
-    json_reader r{line};
+    json_reader r;
+    r.bytes = line;
     if (!read_object(r, v)) return false;
-    r.skip_blanks();
-    return r.at == line.size();
+    skip_json_blanks(r);
+    return r.at_end();
 }
 
 template <typename number>
 bool integer_of(const json_value* v, number& n) {
-    if (v == nullptr || v->type != json_value::kind::integer) return false;
-    const char* begin = v->text.data();
-    const char* end = begin + v->text.size();
-    const auto [ptr, error] = std::from_chars(begin, end, n);
-    return error == std::errc() && ptr == end;
+    return v != nullptr && v->type == json_value::kind::integer && parse_decimal(v->text, n);
 }
 
 const std::string* string_of(const json_value* v) {
@@ -264,9 +183,9 @@ void append_log_record(const undo_record& record, std::string& out) {
     out.push_back('{');
     append_name("file", record.name, out);
     out.append(", \"device\": ");
-    append_unsigned(record.identity.device, out);
+    append_number(record.identity.device, out);
     out.append(", \"inode\": ");
-    append_unsigned(record.identity.inode, out);
+    append_number(record.identity.inode, out);
     append_block("before", record.before, out);
     append_block("after", record.after, out);
     append_date("date_before", record.date_before, out);

@@ -17,7 +17,8 @@ constexpr std::int64_t days_per_era = 146097;
 
 std::int64_t floor_divide(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 
-void append_number(std::int64_t value, int min_digits, std::string& out) {
+// A field of a date: at least `min_digits` digits, zeros before them.
+void append_padded(std::int64_t value, int min_digits, std::string& out) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value < 0 ? -value : value).ptr;
     if (value < 0) out.push_back('-');
@@ -49,16 +50,16 @@ true_time true_time_in_jst(std::int64_t seconds) {
 }
 
 void append_jst_time(const true_time& t, bool iso_8601, std::string& out) {
-    append_number(t.year, 4, out);
+    append_padded(t.year, 4, out);
     out.push_back('-');
-    append_number(t.month, 2, out);
+    append_padded(t.month, 2, out);
     out.push_back('-');
-    append_number(t.day, 2, out);
+    append_padded(t.day, 2, out);
     out.push_back(iso_8601 ? 'T' : ' ');
-    append_number(t.hour, 2, out);
+    append_padded(t.hour, 2, out);
     out.push_back(':');
-    append_number(t.minute, 2, out);
+    append_padded(t.minute, 2, out);
     out.push_back(':');
-    append_number(t.second, 2, out);
+    append_padded(t.second, 2, out);
     out.append(iso_8601 ? "+09:00" : " +09:00");
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "codepage/codepage.hpp"
-#include "set/table_read.hpp"
+#include "records/table_read.hpp"
 
 namespace {
 

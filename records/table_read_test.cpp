@@ -1,4 +1,4 @@
-#include "set/table_read.hpp"
+#include "records/table_read.hpp"
 
 #include <gtest/gtest.h>
 

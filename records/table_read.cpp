@@ -1,4 +1,4 @@
-#include "set/table_read.hpp"
+#include "records/table_read.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,6 +7,7 @@
 
 #include "codepage/codepage.hpp"
 #include "console/shown_text.hpp"
+#include "records/json_read.hpp"
 
 namespace {
 
@@ -27,16 +28,10 @@ void append_shown_key(const std::string& key, std::string& out) {
     out.push_back('"');
 }
 
-// The reader's place in the bytes, and the problem once there is one.
-struct reader {
-    std::string_view bytes;
-    std::size_t at = 0;
-    long line = 1;
+// The reader's place in the bytes (JSON's or CSV's), and the problem once
+// there is one.
+struct reader : json_cursor {
     std::string problem;
-
-    bool at_end() const { return at >= bytes.size(); }
-    char peek() const { return bytes[at]; }
-    bool next_is(std::string_view text) const { return bytes.substr(at, text.size()) == text; }
 
     // A record the caller refused ends the reading with no problem of its own.
     bool stop() {
@@ -79,143 +74,31 @@ long first_line_not_utf8(std::string_view bytes) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A character that would carry on the number or word before it: "01",
-// "1.5.2" and "truly" are no JSON values.
-bool continues_word(char c) {
-    return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '+' || c == '-' ||
-           c == '_';
-}
-
 // ---- JSON ------------------------------------------------------------------
 
-void skip_json_blanks(reader& r) {
-    for (; !r.at_end(); ++r.at) {
-        const char c = r.peek();
-        if (c == '\n') {
-            ++r.line;
-        } else if (c != ' ' && c != '\t' && c != '\r') {
-            return;
-        }
+// Why a string was refused, as a table's problem says it.
+const char* string_problem_text(json_problem problem) {
+    switch (problem) {
+        case json_problem::none: break;
+        case json_problem::ends_in_string: return "the table ends inside a text in quotes";
+        case json_problem::control_in_string:
+            return "a control character (a line end, a tab) inside a text in quotes; "
+                   "write it as an escape such as \\n";
+        case json_problem::unknown_escape: return "a backslash that starts no JSON escape";
+        case json_problem::short_unicode_escape: return "\\u must be followed by four hex digits";
+        case json_problem::lone_surrogate: return "a \\u surrogate without its pair";
     }
-}
-
-// The four hex digits at the reader's place, taken; -1 when there are not four.
-long take_hex4(reader& r) {
-    if (r.bytes.size() - r.at < 4) return -1;
-    long value = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int digit = hex_digit_value(r.bytes[r.at + i]);
-        if (digit < 0) return -1;
-        value = value * 16 + digit;
-    }
-    r.at += 4;
-    return value;
-}
-
-bool is_high_surrogate(long unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(long unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// After "\u": one UTF-16 unit, or a surrogate pair written as two escapes.
-bool read_unicode_escape(reader& r, subject about, std::string& out) {
-    const long first = take_hex4(r);
-    if (first < 0) return r.fail(r.line, about, "\\u must be followed by four hex digits");
-    char32_t code_point = static_cast<char32_t>(first);
-    if (is_high_surrogate(first)) {
-        if (!r.next_is("\\u")) return r.fail(r.line, about, "a \\u surrogate without its pair");
-        r.at += 2;
-        const long second = take_hex4(r);
-        if (second < 0) return r.fail(r.line, about, "\\u must be followed by four hex digits");
-        if (!is_low_surrogate(second)) return r.fail(r.line, about, "a \\u surrogate without its pair");
-        code_point = static_cast<char32_t>(0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
-    } else if (is_low_surrogate(first)) {
-        return r.fail(r.line, about, "a \\u surrogate without its pair");
-    }
-    utf8_encode(code_point, out);
-    return true;
-}
-
-// At a backslash inside a text in quotes.
-bool read_escape(reader& r, subject about, std::string& out) {
-    ++r.at;
-    if (r.at_end()) return r.fail(r.line, about, "the table ends inside a text in quotes");
-    const char c = r.peek();
-    ++r.at;
-    switch (c) {
-        case '"': out.push_back('"'); return true;
-        case '\\': out.push_back('\\'); return true;
-        case '/': out.push_back('/'); return true;
-        case 'b': out.push_back('\b'); return true;
-        case 'f': out.push_back('\f'); return true;
-        case 'n': out.push_back('\n'); return true;
-        case 'r': out.push_back('\r'); return true;
-        case 't': out.push_back('\t'); return true;
-        case 'u': return read_unicode_escape(r, about, out);
-        default: return r.fail(r.line, about, "a backslash that starts no JSON escape");
-    }
+    return "";
 }
 
 // At the opening quote: the text decoded into `out`, the reader past the
 // closing quote. The bytes are known to be UTF-8 already.
 bool read_json_string(reader& r, subject about, std::string& out) {
-    ++r.at;
-    for (;;) {
-        std::size_t end = r.at;
-        while (end < r.bytes.size() && r.bytes[end] != '"' && r.bytes[end] != '\\' &&
-               static_cast<unsigned char>(r.bytes[end]) >= 0x20)
-            ++end;
-        out.append(r.bytes.substr(r.at, end - r.at));
-        r.at = end;
-        if (r.at_end()) return r.fail(r.line, about, "the table ends inside a text in quotes");
-        if (r.peek() == '"') {
-            ++r.at;
-            return true;
-        }
-        if (r.peek() != '\\') {
-            return r.fail(r.line, about,
-                          "a control character (a line end, a tab) inside a text in quotes; "
-                          "write it as an escape such as \\n");
-        }
-        if (!read_escape(r, about, out)) return false;
-    }
-}
-
-// The length of the number that the JSON grammar finds at the start of
-// `text`, or 0 when none starts there.
-std::size_t json_number_length(std::string_view text) {
-    std::size_t i = 0;
-    auto digits = [&] {
-        const std::size_t start = i;
-        while (i < text.size() && is_digit(text[i])) ++i;
-        return i > start;
-    };
-    if (i < text.size() && text[i] == '-') ++i;
-    if (i < text.size() && text[i] == '0') {
-        ++i;
-    } else if (!digits()) {
-        return 0;
-    }
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        if (!digits()) return 0;
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-        if (!digits()) return 0;
-    }
-    return i;
+    const json_problem problem = read_json_string(static_cast<json_cursor&>(r), out);
+    return problem == json_problem::none || r.fail(r.line, about, string_problem_text(problem));
 }
 
 enum class json_value { given, null, failed };
-
-// The word `literal` at the reader's place, whole, taken.
-bool take_literal(reader& r, std::string_view literal) {
-    if (!r.next_is(literal)) return false;
-    const std::size_t after = r.at + literal.size();
-    if (after < r.bytes.size() && continues_word(r.bytes[after])) return false;
-    r.at = after;
-    return true;
-}
 
 json_value read_json_value(reader& r, subject about, table_value& value) {
     if (r.at_end()) {
@@ -228,25 +111,23 @@ json_value read_json_value(reader& r, subject about, table_value& value) {
         return read_json_string(r, about, value.text) ? json_value::given : json_value::failed;
     }
     if (c == '-' || c == '+' || c == '.' || is_digit(c)) {
-        const std::size_t length = json_number_length(r.bytes.substr(r.at));
-        const std::size_t after = r.at + length;
-        if (length == 0 || (after < r.bytes.size() && continues_word(r.bytes[after]))) {
+        const std::string_view number = take_json_number(r);
+        if (number.empty()) {
             r.fail(r.line, about, "not a valid JSON number");
             return json_value::failed;
         }
         value.kind = table_value_kind::number;
-        value.text.assign(r.bytes.substr(r.at, length));
-        r.at = after;
+        value.text.assign(number);
         return json_value::given;
     }
     for (const char* word : {"true", "false"}) {
-        if (take_literal(r, word)) {
+        if (take_json_word(r, word)) {
             value.kind = table_value_kind::boolean;
             value.text = word;
             return json_value::given;
         }
     }
-    if (take_literal(r, "null")) return json_value::null;
+    if (take_json_word(r, "null")) return json_value::null;
     if (c == '{' || c == '[') {
         r.fail(r.line, about, c == '{' ? "a value cannot be an object" : "a value cannot be an array");
     } else {
@@ -520,7 +401,7 @@ const char* json_other_than_array(std::string_view text) {
     if (const std::size_t length = json_number_length(text); length != 0) {
         r.at = length;
         what = "a number";
-    } else if (take_literal(r, "true") || take_literal(r, "false") || take_literal(r, "null")) {
+    } else if (take_json_word(r, "true") || take_json_word(r, "false") || take_json_word(r, "null")) {
         what = "a lone true, false or null";
     } else {
         return nullptr;

@@ -1,0 +1,10 @@
+// The one writer of CSV (RFC 4180), for tvsl-info's table: a field's text
+// as a row holds it. What goes into a field, and the row's separators and
+// line ends, are the table's own.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The field, in quotes only when it has to be.
+void append_csv_field(std::string_view text, std::string& out);

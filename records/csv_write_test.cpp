@@ -1,0 +1,30 @@
+#include "records/csv_write.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(csv_write, a_field_in_quotes_only_when_it_has_to_be) {
+    struct field_case {
+        std::string text;
+        std::string field;
+    };
+    const field_case cases[] = {
+        {"", ""},
+        {"plain text", "plain text"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\r\nlines", "\"two\r\nlines\""},
+        {"lf\nonly", "\"lf\nonly\""},
+        {"cr\ronly", "\"cr\ronly\""},
+    };
+    for (const field_case& c : cases) {
+        std::string out = "x,";
+        append_csv_field(c.text, out);
+        EXPECT_EQ(out, "x," + c.field) << c.text;
+    }
+}
+
+}  // namespace
