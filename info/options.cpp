@@ -6,6 +6,8 @@
 #include "console/shown_text.hpp"
 #include "platform/host.hpp"
 
+const char info_short_usage[] = "tvsl-info [--json | --csv [--bom] | --xlsx] [-r] FILE...";
+
 const char info_usage[] =
     "Usage: tvsl-info [OPTION]... FILE...\n"
     "Shows what the header of each Pic2 file holds. Reads the first 120 bytes\n"
@@ -29,12 +31,25 @@ const char info_usage[] =
 
 namespace {
 
-// tvsl-info's own option beside the common ones.
-enum : int { csv_option = 1 };
+// tvsl-info's own options beside the common ones.
+enum : int { csv_option = 1, bom_option, xlsx_option };
 
 constexpr option_entry own_options[] = {
     {"--csv", csv_option, false},
+    {"--bom", bom_option, false},
+    {"--xlsx", xlsx_option, false},
 };
+
+// Null when the options ask for one output at most; else why not.
+const char* conflict_of_outputs(const info_options& options) {
+    if (options.json && options.csv) return "tvsl-info: --csv and --json cannot be given together";
+    if (options.xlsx && options.json) return "tvsl-info: --xlsx and --json cannot be given together";
+    if (options.xlsx && options.csv) return "tvsl-info: --xlsx and --csv cannot be given together";
+    // A byte-order mark belongs to a text table alone: the JSON's readers
+    // refuse one, and a workbook has none.
+    if (options.bom && !options.csv) return "tvsl-info: --bom is given with --csv only";
+    return nullptr;
+}
 
 }  // namespace
 
@@ -58,17 +73,22 @@ info_options parse_info_options(int argc, char** argv) {
         }
         if (entry->id == csv_option) {
             options.csv = true;
+        } else if (entry->id == bom_option) {
+            options.bom = true;
+        } else if (entry->id == xlsx_option) {
+            options.xlsx = true;
         } else {
             take_common_option(entry->id, options, info_action::show);
         }
         return true;
     });
-    if (options.action == info_action::show && options.json && options.csv) {
+    if (options.action != info_action::show) return options;
+    if (const char* conflict = conflict_of_outputs(options)) {
         options.action = info_action::usage_error;
-        options.problem = "tvsl-info: --csv and --json cannot be given together";
-    } else if (options.action == info_action::show && !any_file) {
+        options.problem = conflict;
+    } else if (!any_file) {
         options.action = info_action::usage_error;
-        options.problem = "tvsl-info: no file named (usage: tvsl-info [--json | --csv] [-r] FILE...)";
+        options.problem = "tvsl-info: no file named (usage: " + std::string(info_short_usage) + ")";
     }
     return options;
 }
