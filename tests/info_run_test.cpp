@@ -402,6 +402,8 @@ TEST_F(info_test, output_that_does_not_arrive_is_said_on_standard_error_and_ends
         {{"--json", "REAL24.P2", "RAW15.P2"}, ""},
         {{"--json", "REAL24.P2", "missing"}, "tvsl-info: missing: no such file\n"},
         {{"--csv", "REAL24.P2", "missing"}, "tvsl-info: missing: no such file\n"},
+        {{"--csv", "--bom", "REAL24.P2"}, ""},
+        {{"--xlsx", "REAL24.P2", "missing"}, "tvsl-info: missing: no such file\n"},
         {{"REAL24.P2", "missing"}, "tvsl-info: missing: no such file\n"},
         {{"--help"}, ""},
         {{"--version"}, ""},
