@@ -52,8 +52,8 @@ const char* conflict_of_outputs(const info_options& options) {
     if (options.json && options.csv) return "tvsl-info: --csv and --json cannot be given together";
     if (options.xlsx && options.json) return "tvsl-info: --xlsx and --json cannot be given together";
     if (options.xlsx && options.csv) return "tvsl-info: --xlsx and --csv cannot be given together";
-    // A byte-order mark belongs to a text table alone: the JSON's readers
-    // refuse one, and a workbook has none.
+    // A byte-order mark belongs to the CSV alone: JSON is sent without one
+    // (RFC 8259), and Python's json module refuses it; a workbook has none.
     if (options.bom && !options.csv) return "tvsl-info: --bom is given with --csv only";
     return nullptr;
 }
