@@ -10,9 +10,11 @@
 
 namespace {
 
-// Reused for every cell, so that a long table allocates nothing per row
-// once it has grown.
-std::string cell;
+// The columns around the header's fields.
+constexpr std::size_t name_column = 0;
+constexpr std::size_t name_hex_column = 1 + std::size(csv_fields);
+constexpr std::size_t error_column = name_hex_column + 1;
+constexpr std::size_t column_count = error_column + 1;
 
 void append_cell(const header_value& value, std::string& out) {
     switch (value.kind) {
@@ -25,52 +27,44 @@ void append_cell(const header_value& value, std::string& out) {
     }
 }
 
-void append_name_field(const std::string& name, std::string& out) {
-    cell.clear();
-    append_cell_from_utf8(name, cell);
-    append_csv_field(cell, out);
-}
-
-// The name's bytes when the file cell does not give them back whole (not
-// UTF-8, or with a control character that the cell replaced), so that the
-// file can still be found.
-void append_name_hex_field(const std::string& name, std::string& out) {
-    if (!is_cell_text(name)) append_hex(name, out);
+// The name's cells: its text, and its bytes when the text does not give
+// them back whole (not UTF-8, or with a control character that the cell
+// replaced), so that the file can still be found.
+void put_name_cells(const std::string& name, std::vector<std::string>& cells) {
+    cells.resize(column_count);
+    for (std::string& cell : cells) cell.clear();
+    append_cell_from_utf8(name, cells[name_column]);
+    if (!is_cell_text(name)) append_hex(name, cells[name_hex_column]);
 }
 
 }  // namespace
 
-void append_csv_header_row(std::string& out) {
-    out.append("file");
-    for (const header_field* field : csv_fields) {
-        out.push_back(',');
-        out.append(field->key);
-    }
-    out.append(",file_hex,error\r\n");
+std::vector<std::string> table_column_names() {
+    std::vector<std::string> names = {"file"};
+    for (const header_field* field : csv_fields) names.emplace_back(field->key);
+    names.emplace_back("file_hex");
+    names.emplace_back("error");
+    return names;
 }
 
-void append_csv_row(const file_look& look, std::string& out) {
-    append_name_field(look.name, out);
+void table_row_cells(const file_look& look, std::vector<std::string>& cells) {
+    put_name_cells(look.name, cells);
     const field_source source{look.block, look.mtime, look.held};
-    for (const header_field* field : csv_fields) {
-        out.push_back(',');
-        cell.clear();
-        append_cell(field_value(source, *field), cell);
-        append_csv_field(cell, out);
-    }
-    out.push_back(',');
-    append_name_hex_field(look.name, out);
-    out.append(",\r\n");
+    std::size_t column = name_column + 1;
+    for (const header_field* field : csv_fields) append_cell(field_value(source, *field), cells[column++]);
 }
 
-void append_csv_error_row(const std::string& name, std::string_view error, std::string& out) {
-    append_name_field(name, out);
-    out.append(std::size(csv_fields), ',');
-    out.push_back(',');
-    append_name_hex_field(name, out);
-    out.push_back(',');
-    cell.clear();
-    append_cell_from_utf8(error, cell);
-    append_csv_field(cell, out);
+void table_error_cells(const std::string& name, std::string_view error, std::vector<std::string>& cells) {
+    put_name_cells(name, cells);
+    append_cell_from_utf8(error, cells[error_column]);
+}
+
+void append_csv_header_row(std::string& out) { append_csv_row(table_column_names(), out); }
+
+void append_csv_row(const std::vector<std::string>& cells, std::string& out) {
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+        if (column > 0) out.push_back(',');
+        append_csv_field(cells[column], out);
+    }
     out.append("\r\n");
 }

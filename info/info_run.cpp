@@ -3,7 +3,9 @@
 #include "info/info_run.hpp"
 
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "batch/command_line.hpp"
 #include "batch/output.hpp"
@@ -15,6 +17,7 @@
 #include "info/options.hpp"
 #include "info/reports.hpp"
 #include "platform/host.hpp"
+#include "workbook/workbook_write.hpp"
 
 namespace {
 
@@ -22,6 +25,7 @@ namespace {
 // once they have grown.
 file_look look;
 std::string text;
+std::vector<std::string> cells;
 
 // A name that exists is used as given; otherwise tvsl's own rule.
 look_open open_named(const char* given, int& fd) {
@@ -69,11 +73,13 @@ void show_text(bool first) {
     host_console_text(text.data(), text.size());
 }
 
-enum class report_form { lines, json, csv };
+enum class report_form { lines, json, csv, xlsx };
 
 // What the run has shown so far.
 struct run_state {
     report_form form = report_form::lines;
+    // The rows of a workbook, which goes out whole at the end.
+    std::optional<workbook_writer> workbook;
     bool first_shown = true;
     bool first_object = true;
     int status = 0;
@@ -113,15 +119,32 @@ void show_file(const std::string& name, const file_place& place, const char* why
             }
             break;
         case report_form::csv:
-            text.clear();
+        case report_form::xlsx:
             if (why == nullptr) {
-                append_csv_row(look, text);
+                table_row_cells(look, cells);
             } else {
-                append_csv_error_row(look.name, why, text);
+                table_error_cells(look.name, why, cells);
             }
+            if (run.form == report_form::xlsx) {
+                run.workbook->add_row(cells);
+                return;
+            }
+            text.clear();
+            append_csv_row(cells, text);
             break;
     }
     host_console_utf8(text.data(), text.size());
+}
+
+const char xlsx_on_terminal[] =
+    "tvsl-info: --xlsx writes a workbook: send it to a file, not a terminal (usage: tvsl-info --xlsx [-r] FILE... > "
+    "TABLE.xlsx)";
+
+// Its bytes as they are: on every host, output that is not a console takes
+// UTF-8 unchanged, and a console was refused before the first file.
+void write_workbook(workbook_writer& workbook) {
+    const std::string bytes = workbook.finish();
+    host_console_utf8(bytes.data(), bytes.size());
 }
 
 // What a run that a signal cut short got through; the files after it were
@@ -140,14 +163,20 @@ int run_info(int argc, char** argv) {
     const info_options options = parse_info_options(argc, argv);
     if (const auto status = status_before_files("tvsl-info", options, info_usage)) return *status;
     run_state run;
-    run.form = options.json ? report_form::json : options.csv ? report_form::csv : report_form::lines;
+    run.form = options.json   ? report_form::json
+               : options.csv  ? report_form::csv
+               : options.xlsx ? report_form::xlsx
+                              : report_form::lines;
+    // A workbook's bytes on a terminal would be noise, and could steer it.
+    if (run.form == report_form::xlsx && host_output_is_terminal()) return show_usage_error(xlsx_on_terminal);
     if (run.form == report_form::json) print("[\n");
     // The header row even when no file is shown: the table is there, empty.
     if (run.form == report_form::csv) {
-        text.clear();
+        text.assign(options.bom ? "\xef\xbb\xbf" : "");
         append_csv_header_row(text);
         host_console_utf8(text.data(), text.size());
     }
+    if (run.form == report_form::xlsx) run.workbook.emplace(table_column_names());
     // From the first file on, a signal ends the run between two files.
     host_note_ending_signals();
     file_name_walk walk;
@@ -163,6 +192,8 @@ int run_info(int argc, char** argv) {
                       });
     }
     if (run.form == report_form::json) print("\n]\n");
+    // After a signal too: the rows of the files done make a whole workbook.
+    if (run.form == report_form::xlsx) write_workbook(*run.workbook);
     if (const int signal = host_ending_signal(); signal != 0) {
         report_interrupted(run);
         // Lost output is said too, but the status is the signal's.

@@ -6,6 +6,8 @@
 #include "console/shown_text.hpp"
 #include "platform/host.hpp"
 
+const char info_short_usage[] = "tvsl-info [--json | --csv [--bom] | --xlsx] [-r] FILE...";
+
 const char info_usage[] =
     "Usage: tvsl-info [OPTION]... FILE...\n"
     "Shows what the header of each Pic2 file holds. Reads the first 120 bytes\n"
@@ -13,7 +15,14 @@ const char info_usage[] =
     "\n"
     "  --json           one JSON array in UTF-8, an object per file\n"
     "  --csv            one CSV table (RFC 4180) in UTF-8, a header row and a row\n"
-    "                   per file, its columns the keys of --json; not with --json\n"
+    "                   per file, its columns the keys of --json; not with --json.\n"
+    "                   A cell that starts with = + - @ or ' gets a ' first, so\n"
+    "                   that a spreadsheet takes no cell for a formula\n"
+    "  --bom            with --csv: start with the UTF-8 byte-order mark, without\n"
+    "                   which Excel reads the table in the system's code page\n"
+    "  --xlsx           one workbook (.xlsx) of the same table, every cell a text\n"
+    "                   that a spreadsheet shows as it is; to a file or a pipe,\n"
+    "                   never a terminal; not with --json or --csv\n"
     "  -r, --recursive  for a directory, every regular file below it whose name\n"
     "                   ends in .P2 (any case), in byte order of the names;\n"
     "                   links to directories are not followed\n"
@@ -29,12 +38,25 @@ const char info_usage[] =
 
 namespace {
 
-// tvsl-info's own option beside the common ones.
-enum : int { csv_option = 1 };
+// tvsl-info's own options beside the common ones.
+enum : int { csv_option = 1, bom_option, xlsx_option };
 
 constexpr option_entry own_options[] = {
     {"--csv", csv_option, false},
+    {"--bom", bom_option, false},
+    {"--xlsx", xlsx_option, false},
 };
+
+// Null when the options ask for one output at most; else why not.
+const char* conflict_of_outputs(const info_options& options) {
+    if (options.json && options.csv) return "tvsl-info: --csv and --json cannot be given together";
+    if (options.xlsx && options.json) return "tvsl-info: --xlsx and --json cannot be given together";
+    if (options.xlsx && options.csv) return "tvsl-info: --xlsx and --csv cannot be given together";
+    // A byte-order mark belongs to the CSV alone: JSON is sent without one
+    // (RFC 8259), and Python's json module refuses it; a workbook has none.
+    if (options.bom && !options.csv) return "tvsl-info: --bom is given with --csv only";
+    return nullptr;
+}
 
 }  // namespace
 
@@ -58,17 +80,22 @@ info_options parse_info_options(int argc, char** argv) {
         }
         if (entry->id == csv_option) {
             options.csv = true;
+        } else if (entry->id == bom_option) {
+            options.bom = true;
+        } else if (entry->id == xlsx_option) {
+            options.xlsx = true;
         } else {
             take_common_option(entry->id, options, info_action::show);
         }
         return true;
     });
-    if (options.action == info_action::show && options.json && options.csv) {
+    if (options.action != info_action::show) return options;
+    if (const char* conflict = conflict_of_outputs(options)) {
         options.action = info_action::usage_error;
-        options.problem = "tvsl-info: --csv and --json cannot be given together";
-    } else if (options.action == info_action::show && !any_file) {
+        options.problem = conflict;
+    } else if (!any_file) {
         options.action = info_action::usage_error;
-        options.problem = "tvsl-info: no file named (usage: tvsl-info [--json | --csv] [-r] FILE...)";
+        options.problem = "tvsl-info: no file named (usage: " + std::string(info_short_usage) + ")";
     }
     return options;
 }

@@ -37,6 +37,10 @@ void host_console_raw(const char* bytes, std::size_t size);
 // written as it stands there, and shown as its characters on a console.
 void host_console_utf8(const char* bytes, std::size_t size);
 void host_console_flush();
+// True when standard output is a terminal (on Windows a console), which a
+// program's bytes that are no text must not reach. False when the host
+// cannot tell.
+bool host_output_is_terminal();
 // Flushes, then tells whether everything sent to standard output reached
 // it. False when a write failed (a full disk, a broken device, a standard
 // output that is not open); `why` then holds what the host said, in

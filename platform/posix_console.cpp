@@ -156,6 +156,8 @@ void host_console_raw(const char* bytes, std::size_t size) { console_append(byte
 
 void host_console_utf8(const char* bytes, std::size_t size) { console_append(bytes, size); }
 
+bool host_output_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
+
 void host_console_flush() {
     write_output(console_buffer, console_used);
     console_used = 0;

@@ -212,6 +212,8 @@ void host_console_utf8(const char* bytes, std::size_t size) {
     append_wide(wide);
 }
 
+bool host_output_is_terminal() { return output_is_console; }
+
 void host_console_flush() {
     if (output_is_console) {
         write_console_fully(wide_buffer, wide_used);

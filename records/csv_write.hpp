@@ -6,5 +6,7 @@
 #include <string>
 #include <string_view>
 
-// The field, in quotes only when it has to be.
+// The field, in quotes only when it has to be, and never the start of a
+// formula: a field that begins with =, +, -, @, a tab, a carriage return
+// or an apostrophe gets one apostrophe before it (inside its quotes).
 void append_csv_field(std::string_view text, std::string& out);

@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(csv_write, a_field_in_quotes_only_when_it_has_to_be) {
+TEST(csv_write, a_field_in_quotes_only_when_it_has_to_be_and_never_a_formula) {
     struct field_case {
         std::string text;
         std::string field;
@@ -19,6 +19,15 @@ TEST(csv_write, a_field_in_quotes_only_when_it_has_to_be) {
         {"two\r\nlines", "\"two\r\nlines\""},
         {"lf\nonly", "\"lf\nonly\""},
         {"cr\ronly", "\"cr\ronly\""},
+        {"=1+1", "'=1+1"},
+        {"+1", "'+1"},
+        {"-1", "'-1"},
+        {"@SUM(1)", "'@SUM(1)"},
+        {"\tx", "'\tx"},
+        {"\rx", "\"'\rx\""},
+        {"'quoted", "''quoted"},
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"a=b", "a=b"},
     };
     for (const field_case& c : cases) {
         std::string out = "x,";

@@ -10,6 +10,7 @@
 
 #include "platform/host.hpp"
 #include "tests/fake/fake_host.hpp"
+#include "workbook/workbook_read.hpp"
 #include "tests/support.hpp"
 
 namespace tvsl_test {
@@ -289,6 +290,84 @@ TEST(fault_injection, every_host_call_of_tvsl_info_fails_as_that_file_alone) {
             }
         }
     }
+}
+
+// Each row of a workbook as its first cell, and its last (the error
+// column's, after ": ") when it has one: "file: error" first, then
+// "PIC.P2" or "PIC.P2: cannot be read". Its problem when it is no workbook.
+std::vector<std::string> workbook_files(const std::string& workbook) {
+    std::vector<workbook_row> rows;
+    std::string problem;
+    if (!read_workbook(workbook, rows, problem)) return {problem};
+    std::vector<std::string> files;
+    for (const workbook_row& row : rows) {
+        std::string file;
+        for (const workbook_cell& cell : row.cells) {
+            if (cell.column == 0) file += cell.text;
+            if (cell.column == 23) file += ": " + cell.text;
+        }
+        files.push_back(file);
+    }
+    return files;
+}
+
+// tvsl-info --xlsx asks first whether standard output is a terminal; a look
+// that fails is none, and the workbook goes out. Otherwise it fails as the
+// other forms do: a file alone, or the output.
+TEST(fault_injection, every_host_call_of_tvsl_info_xlsx_fails_as_that_file_alone) {
+    struct xlsx_row {
+        std::string call;
+        int status;
+        std::string err;
+        std::vector<std::string> files;  // the workbook's first column
+    };
+    const std::string header = "file: error";
+    const std::vector<std::string> both = {header, "PIC.P2", "SRC.P2"};
+    const std::vector<xlsx_row> rows = {
+        {"output_is_terminal", 0, "", both},
+        {"catch_signals", 0, "", both},
+        {"open_regular PIC.P2", 2, "tvsl-info: PIC.P2: cannot be opened\n", {header, "PIC.P2: cannot be opened", "SRC.P2"}},
+        {"read PIC.P2", 2, "tvsl-info: PIC.P2: cannot be read\n", {header, "PIC.P2: cannot be read", "SRC.P2"}},
+        {"close PIC.P2", 0, "", both},
+        {"open_regular SRC.P2", 2, "tvsl-info: SRC.P2: cannot be opened\n", {header, "PIC.P2", "SRC.P2: cannot be opened"}},
+        {"read SRC.P2", 2, "tvsl-info: SRC.P2: cannot be read\n", {header, "PIC.P2", "SRC.P2: cannot be read"}},
+        {"close SRC.P2", 0, "", both},
+        // The workbook went out whole; it did not arrive.
+        {"output_kept", 2, "tvsl-info: standard output: lost\n", both},
+    };
+    const std::vector<std::string> args = {"--xlsx", "PIC.P2", "SRC.P2"};
+    fake_host::world& w = fake_host::current();
+    set_up_world(w);
+    ASSERT_EQ(fake_host::run_info(args), 0);
+    std::vector<std::string> named;
+    for (const xlsx_row& row : rows) named.push_back(row.call);
+    ASSERT_EQ(w.calls, named);
+    const std::string whole = w.out;
+    ASSERT_EQ(workbook_files(whole), both);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        set_up_world(w);
+        const fake_host::world before = w;
+        w.fail_call = static_cast<long>(k);
+        EXPECT_EQ(fake_host::run_info(args), rows[k].status) << rows[k].call;
+        EXPECT_EQ(w.err, rows[k].err) << rows[k].call;
+        EXPECT_EQ(workbook_files(w.out), rows[k].files) << rows[k].call;
+        if (rows[k].status == 0) {
+            EXPECT_EQ(w.out, whole) << rows[k].call;
+        }
+        for (const auto& [name, entry] : before.files) {
+            EXPECT_EQ(w.files.at(name).bytes, entry.bytes) << rows[k].call;
+            EXPECT_EQ(w.files.at(name).mtime, entry.mtime) << rows[k].call;
+        }
+    }
+    // On a terminal the run ends before it catches a signal or opens a file.
+    set_up_world(w);
+    w.output_terminal = true;
+    EXPECT_EQ(fake_host::run_info(args), 1);
+    EXPECT_EQ(w.calls, std::vector<std::string>{"output_is_terminal"});
+    EXPECT_EQ(w.out, "");
+    EXPECT_EQ(w.err,
+              "tvsl-info: --xlsx writes a workbook: send it to a file, not a terminal (usage: tvsl-info --xlsx [-r] "
+              "FILE... > TABLE.xlsx)\n");
 }
 
 // tvsl-set edits each file alone: whatever host call fails, the file it
@@ -992,6 +1071,8 @@ TEST(signal_injection, a_signal_during_any_call_of_a_batch_ends_it_after_that_fi
         {"tvsl-info walk", true, {"--json", "-r", "top"}},
         {"tvsl-info CSV", true, {"--csv", "A.P2", "B.P2"}},
         {"tvsl-info CSV walk", true, {"--csv", "-r", "top"}},
+        {"tvsl-info workbook", true, {"--xlsx", "A.P2", "B.P2"}},
+        {"tvsl-info workbook walk", true, {"--xlsx", "-r", "top"}},
     };
     fake_host::world& w = fake_host::current();
     for (const signal_run& run : runs) {
@@ -1027,10 +1108,17 @@ TEST(signal_injection, a_signal_during_any_call_of_a_batch_ends_it_after_that_fi
             EXPECT_EQ(w.err, run.info ? "tvsl-info: interrupted: " + count + " shown, 0 failed, the rest not reached\n"
                                       : "tvsl-set: interrupted: " + count + " edited, 0 unchanged, 0 failed, the rest not reached\n")
                 << where;
-            const std::string out = run.args[0] == "--json"  ? first_records(done.out, files)
-                                    : run.args[0] == "--csv" ? first_lines(done.out, files + 1)
-                                                             : "";
-            EXPECT_EQ(w.out, out) << where << "\n" << w.out;
+            if (run.args[0] == "--xlsx") {
+                // A whole workbook, of the files done.
+                std::vector<std::string> rows = workbook_files(done.out);
+                rows.resize(files + 1);
+                EXPECT_EQ(workbook_files(w.out), rows) << where;
+            } else {
+                const std::string out = run.args[0] == "--json"  ? first_records(done.out, files)
+                                        : run.args[0] == "--csv" ? first_lines(done.out, files + 1)
+                                                                 : "";
+                EXPECT_EQ(w.out, out) << where << "\n" << w.out;
+            }
             // Each file is as the whole run left it, or as it was.
             for (const auto& [name, entry] : before.files) {
                 bool reached = false;

@@ -402,6 +402,8 @@ TEST_F(info_test, output_that_does_not_arrive_is_said_on_standard_error_and_ends
         {{"--json", "REAL24.P2", "RAW15.P2"}, ""},
         {{"--json", "REAL24.P2", "missing"}, "tvsl-info: missing: no such file\n"},
         {{"--csv", "REAL24.P2", "missing"}, "tvsl-info: missing: no such file\n"},
+        {{"--csv", "--bom", "REAL24.P2"}, ""},
+        {{"--xlsx", "REAL24.P2", "missing"}, "tvsl-info: missing: no such file\n"},
         {{"REAL24.P2", "missing"}, "tvsl-info: missing: no such file\n"},
         {{"--help"}, ""},
         {{"--version"}, ""},
@@ -516,8 +518,8 @@ TEST_F(info_test, usage_errors_help_and_version) {
         std::string err;
     };
     const std::vector<usage_case> cases = {
-        {{}, 1, true, "tvsl-info: no file named (usage: tvsl-info [--json | --csv] [-r] FILE...)\n"},
-        {{"--json"}, 1, true, "tvsl-info: no file named (usage: tvsl-info [--json | --csv] [-r] FILE...)\n"},
+        {{}, 1, true, "tvsl-info: no file named (usage: tvsl-info [--json | --csv [--bom] | --xlsx] [-r] FILE...)\n"},
+        {{"--json"}, 1, true, "tvsl-info: no file named (usage: tvsl-info [--json | --csv [--bom] | --xlsx] [-r] FILE...)\n"},
         {{"--jsn", "REAL24.P2"}, 1, true, "tvsl-info: unknown option --jsn (tvsl-info --help lists them)\n"},
         {{"REAL24.P2", "-x"}, 1, true, "tvsl-info: unknown option -x (tvsl-info --help lists them)\n"},
         // An option that would set the terminal's title, or ask it for an
@@ -528,7 +530,7 @@ TEST_F(info_test, usage_errors_help_and_version) {
          "tvsl-info: unknown option --\\x1b[6n\\x7f (tvsl-info --help lists them)\n"},
         {{"--csv", "--json", "REAL24.P2"}, 1, true, "tvsl-info: --csv and --json cannot be given together\n"},
         {{"--json", "REAL24.P2", "--csv"}, 1, true, "tvsl-info: --csv and --json cannot be given together\n"},
-        {{"--csv"}, 1, true, "tvsl-info: no file named (usage: tvsl-info [--json | --csv] [-r] FILE...)\n"},
+        {{"--csv"}, 1, true, "tvsl-info: no file named (usage: tvsl-info [--json | --csv [--bom] | --xlsx] [-r] FILE...)\n"},
         {{"--csv=yes", "REAL24.P2"}, 1, true, "tvsl-info: unknown option --csv=yes (tvsl-info --help lists them)\n"},
         {{"--help"}, 0, false, ""},
         {{"--version"}, 0, false, ""},

@@ -118,7 +118,7 @@ void terminal_test::start(const terminal_options& options) {
     ASSERT_EQ(tcgetattr(master, &before), 0);
     ASSERT_EQ(pipe(stop_report), 0);
     ASSERT_EQ(pipe(go_on), 0);
-    std::vector<std::string> argv = {TVSL_BINARY};
+    std::vector<std::string> argv = {options.program.empty() ? std::string(TVSL_BINARY) : options.program};
     argv.insert(argv.end(), options.args.begin(), options.args.end());
     std::vector<std::string> env = environment(options.env);
     const std::string stdout_path = options.stdout_file.empty() ? "" : path(options.stdout_file);

@@ -13,13 +13,14 @@
 namespace tvsl_test {
 
 struct terminal_options {
-    std::vector<std::string> args;  // after the program name
-    std::vector<std::string> env;   // NAME=value on top of LC_ALL=C and TZ=UTC
-    std::string stdout_file;        // standard output to this file of the directory
+    std::vector<std::string> args{};  // after the program name
+    std::vector<std::string> env{};   // NAME=value on top of LC_ALL=C and TZ=UTC
+    std::string stdout_file{};        // standard output to this file of the directory
     int stdin_fd = -1;              // standard input from this descriptor, not the terminal
     // Run as the foreground job of a shell with job control, so that Ctrl-Z
     // really stops it (a session leader's own group would never stop).
     bool as_job = false;
+    std::string program{};  // the built program to run; empty for tvsl
 };
 
 terminal_options tool_args(std::vector<std::string> args, std::vector<std::string> env = {});

@@ -411,6 +411,9 @@ std::size_t host_console_character(const unsigned char* bytes, std::size_t size,
 
 void host_console_flush() {}
 
+// A failed look is what isatty's failure says: not a terminal.
+bool host_output_is_terminal() { return !fake_host::call("output_is_terminal") && the_world.output_terminal; }
+
 // A failure stands for output that did not arrive.
 bool host_console_output_kept(std::string& why) {
     if (!fake_host::call("output_kept")) return true;

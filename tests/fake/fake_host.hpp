@@ -54,6 +54,8 @@ struct world {
     std::string current_folder = "/home/tester/pictures";
     // The C locale, which names no encoding.
     bool c_locale = false;
+    // Standard output is a terminal.
+    bool output_terminal = false;
     // The host call, by its place in the log, during which a signal that
     // ends a batch comes (SIGINT); -1 for none. The call itself goes as it
     // would.

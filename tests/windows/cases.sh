@@ -185,6 +185,12 @@ info_case label="CSV of the real encoder's files" setup=real_files args="--csv R
 info_case label="CSV with a Japanese name" args="--csv PIC.P2 絵.P2"
 info_case label="CSV of a name with control characters" setup=control_name_pic args='--csv "$control_name.P2"'
 info_case label="CSV with JSON, a usage error" args="--csv --json PIC.P2"
+info_case label="CSV cells that a spreadsheet would run get an apostrophe" setup=formula_titles \
+  args="--csv f1.P2 f2.P2 f3.P2 f4.P2 f5.P2 f6.P2 =x.P2"
+info_case label="CSV with its byte-order mark" args="--csv --bom PIC.P2 絵.P2"
+info_case label="a workbook, the same bytes" setup=formula_titles args="--xlsx f1.P2 f2.P2 f3.P2 =x.P2 missing"
+info_case label="a workbook with a Japanese name" args="--xlsx PIC.P2 絵.P2"
+info_case label="a workbook with JSON, a usage error" args="--xlsx --json PIC.P2"
 for output in full closed; do
   info_lost_case label="lines into a $output standard output" output=$output args="PIC.P2 SRC"
   info_lost_case label="JSON into a $output standard output" output=$output args="--json PIC.P2 SRC"

@@ -48,6 +48,18 @@ real_files() {
   local name
   for name in REAL24 NOCOMM RAW15; do cp "$root/tests/data/$name.P2" . && touch -d @825856200 "$name.P2"; done
 }
+# The real encoder's NOCOMM.P2 with titles that a spreadsheet would run as
+# formulas, and a name that it would run too.
+formula_titles() {
+  local k=0 title
+  for title in '=1+1' '-1' "'quoted" '@SUM(1)' '=HYPERLINK("x")' '1/2'; do
+    k=$((k + 1))
+    cp "$root/tests/data/NOCOMM.P2" "f$k.P2"
+    printf '%-30s' "$title" | dd of="f$k.P2" bs=1 seek=32 conv=notrunc status=none
+    touch -d @1009149343 "f$k.P2"
+  done
+  cp f1.P2 '=x.P2' && touch -d @1009149343 '=x.P2'
+}
 # What every tvsl-info case starts from.
 info_files() { pic; pic SRC.P2; pic 絵.P2; }
 # A tree for the walk: Pic2 files at three depths, a directory named *.P2,
