@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cwchar>
-#include <deque>
 #include <vector>
 
 #include "codepage/codepage.hpp"
@@ -344,12 +343,16 @@ private:
 };
 
 // Bytes read ahead of a word and given back: what a word leaves in the
-// input stays for the next word of the same run.
-std::string input_pushback;
+// input stays for the next word of the same run. Made by the first word,
+// so a run that reads none does not build it.
+std::string& input_pushback() {
+    static std::string bytes;
+    return bytes;
+}
 
 // Bytes read from the terminal to see whether they are a bracket, and the
 // end of input met meanwhile: what they are when they are not one.
-std::deque<int> read_ahead;
+std::vector<int> read_ahead;  // a few bytes: a vector builds nothing at start-up
 
 // Line input keeps this many bytes of a line at most, and drops what
 // comes after them up to the line's end (Linux): a longer line is cut.
@@ -373,7 +376,7 @@ void count_line_bytes(unsigned char c) {
 int next_terminal_byte() {
     if (!read_ahead.empty()) {
         const int c = read_ahead.front();
-        read_ahead.pop_front();
+        read_ahead.erase(read_ahead.begin());
         return c;
     }
     unsigned char c = 0;
@@ -467,15 +470,15 @@ void finish_paste() {
     }
     paste.open = false;
     // After what the word gave back: the pushback is read from its back.
-    input_pushback.insert(input_pushback.begin(), rest_of_word.rbegin(), rest_of_word.rend());
+    input_pushback().insert(input_pushback().begin(), rest_of_word.rbegin(), rest_of_word.rend());
 }
 
 // One byte at a time: a run takes from a shared input (a shell loop's file
 // of titles) only what it uses.
 int next_input_byte() {
-    if (!input_pushback.empty()) {
-        const auto c = static_cast<unsigned char>(input_pushback.back());
-        input_pushback.pop_back();
+    if (!input_pushback().empty()) {
+        const auto c = static_cast<unsigned char>(input_pushback().back());
+        input_pushback().pop_back();
         return c;
     }
     return brackets_on ? next_bracketed_byte() : next_terminal_byte();
@@ -490,10 +493,10 @@ bool input_is_regular_file() {
 // file, so that they also stay for the next run (a shell loop's next file);
 // a pipe or a terminal cannot take them back, and they stay for this run only.
 void give_back_input(const std::string& bytes) {
-    if (input_pushback.empty() && input_is_regular_file() &&
+    if (input_pushback().empty() && input_is_regular_file() &&
         lseek(STDIN_FILENO, -static_cast<off_t>(bytes.size()), SEEK_CUR) >= 0)
         return;
-    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) input_pushback.push_back(*it);
+    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) input_pushback().push_back(*it);
 }
 
 // One character of host text starting with `first`; false when the bytes
@@ -519,7 +522,7 @@ character_read read_converted_character(const byte_input&, int first, std::strin
     return character_read::whole;
 }
 
-void keep_input_byte(char byte) { input_pushback.push_back(byte); }
+void keep_input_byte(char byte) { input_pushback().push_back(byte); }
 
 // Whether `key` holds all the bytes of one key press: an escape sequence
 // (an arrow, a function key, Alt with a key) or a whole UTF-8 character.
