@@ -16,6 +16,7 @@
 #include "codepage/codepage.hpp"
 #include "platform/host.hpp"
 #include "platform/posix_encoding.hpp"
+#include "platform/posix_keyboard.hpp"
 #include "platform/typed_words.hpp"
 
 namespace {
@@ -299,6 +300,9 @@ void drop_input_until_quiet(dropped_paste& paste_dropped) {
     drop_until_paste_closed(paste_dropped);
 }
 
+// Set by the first word typed at a terminal: the run's end drops what is left.
+bool typed_at_terminal = false;
+
 // What was typed or pasted for the run's words and is left when it ends.
 void drop_typed_input() {
     if (!enter_single_key_mode(false)) {
@@ -322,8 +326,7 @@ class typed_word_guard {
 public:
     typed_word_guard() : on_terminal(isatty(STDIN_FILENO) != 0) {
         if (!on_terminal) return;
-        static bool drop_registered = false;
-        if (!drop_registered) drop_registered = std::atexit(drop_typed_input) == 0;
+        typed_at_terminal = true;
         bracketed = isatty(STDOUT_FILENO) != 0 && begin_wait(line_with_plain_echo, true);
         if (!bracketed) guard_terminal();
     }
@@ -592,4 +595,8 @@ word_result host_read_word(std::size_t max_bytes, std::string& word) {
         standard_input, host_converts_text() ? read_converted_character : read_shift_jis_character, max_bytes, word);
     if (paste.open) finish_paste();
     return result;
+}
+
+void drop_typed_input_at_end() {
+    if (typed_at_terminal) drop_typed_input();
 }
