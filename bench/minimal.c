@@ -1,46 +1,79 @@
-/* The floor for one run of tvsl: only the system calls a typical run needs,
+/* The floor for one run of tvsl: only the system calls a safe run needs,
  * in the same order, and nothing else. Linked statically. Like a run it
- * first looks whether its standard descriptors are open (a closed one
- * would be taken by the file it opens), opens without waiting and keeps
- * only a regular file, holds a lock from before the read until the date is
- * set, and before the write checks that the name still leads to the file
- * read and that its header is unchanged. */
+ * ignores SIGPIPE and SIGXFSZ (a reader that goes away, or a file-size
+ * limit, must fail a write rather than end the run half way), looks
+ * whether its standard descriptors are open (a closed one would be taken
+ * by the file it opens), and opens each time through one descriptor: the
+ * name opened for no access (O_PATH), that descriptor asked what it is, and
+ * only a regular file opened again through it in /proc/self/fd (found once
+ * a run, and checked to be the proc file system), without waiting. It holds
+ * a lock from before the read until the date is set; before the write it
+ * checks that the name still leads to the file read and that its header is
+ * unchanged, and reads the file's date (what a short write puts back); it
+ * sets the date through the descriptor and reads it back to know it took. */
+#define _GNU_SOURCE /* O_PATH */
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
-static int open_regular(const char* name, int flags, struct stat* st) {
-    int fd = open(name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return -1;
-    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-        close(fd);
-        return -1;
+static int process_descriptors = -2;
+
+static int descriptors(void) {
+    if (process_descriptors != -2) return process_descriptors;
+    struct statfs fs;
+    process_descriptors = open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (process_descriptors >= 0 && (fstatfs(process_descriptors, &fs) != 0 || fs.f_type != PROC_SUPER_MAGIC)) {
+        close(process_descriptors);
+        process_descriptors = -1;
     }
+    return process_descriptors;
+}
+
+static int open_regular(const char* name, int flags, struct stat* st) {
+    int looked = open(name, O_PATH | O_CLOEXEC);
+    if (looked < 0) return -1;
+    int fd = -1;
+    if (fstat(looked, st) == 0 && S_ISREG(st->st_mode) && descriptors() >= 0) {
+        char number[16];
+        int at = sizeof number - 1;
+        number[at] = '\0';
+        for (int n = looked; at == sizeof number - 1 || n > 0; n /= 10) number[--at] = (char)('0' + n % 10);
+        fd = openat(process_descriptors, number + at, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    }
+    close(looked);
     return fd;
 }
 
 int main(int argc, char** argv) {
     unsigned char block[120] = {0};
     unsigned char again[120] = {0};
-    struct stat kept_st, st;
+    struct stat kept_st, st, dated;
+    struct sigaction ignore;
+    memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    if (sigaction(SIGPIPE, &ignore, NULL) != 0 || sigaction(SIGXFSZ, &ignore, NULL) != 0) return 1;
     struct pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
     if (poll(standard, 3, 0) != 0 || argc < 2) return 1;
     int kept = open_regular(argv[1], O_RDONLY, &kept_st);
-    if (kept < 0 || flock(kept, LOCK_EX) != 0) return 1;
+    if (kept < 0 || flock(kept, LOCK_EX | LOCK_NB) != 0) return 1;
     ssize_t count = read(kept, block, sizeof block);
     if (count < 0) return 1;
     int fd = open_regular(argv[1], O_RDWR, &st);
     if (fd < 0 || st.st_dev != kept_st.st_dev || st.st_ino != kept_st.st_ino) return 1;
     if (pread(kept, again, sizeof again, 0) != count || memcmp(block, again, sizeof block) != 0) return 1;
+    if (fstat(fd, &dated) != 0) return 1;
     if (write(fd, block, sizeof block) != (ssize_t)sizeof block) return 1;
     close(fd);
     fd = open_regular(argv[1], O_RDWR, &st);
     if (fd < 0 || st.st_dev != kept_st.st_dev || st.st_ino != kept_st.st_ino) return 1;
     struct timespec times[2] = {{0, UTIME_OMIT}, {825829200, 0}};
-    if (futimens(fd, times) != 0) return 1;
+    if (futimens(fd, times) != 0 || fstat(fd, &dated) != 0 || dated.st_mtime != 825829200) return 1;
     close(fd);
     close(kept);
     static const char done[] = "OK : Time set.\nFine.\n";

@@ -1,12 +1,22 @@
-/* The floor for tvsl-info over many files: once, the look at the standard
- * descriptors; per file the same system calls (open without waiting,
- * fstat, one read of 120 bytes, close) and the same fields printed with
- * one printf, raw and unchecked. Linked statically. */
+/* The floor for tvsl-info over many files: once, what a safe run sets up
+ * (SIGPIPE and SIGXFSZ ignored, the look at the standard descriptors,
+ * SIGINT, SIGTERM and SIGHUP caught unless they were ignored, so that the
+ * run stops between two files); per file the same system calls (the name
+ * opened for no access, that descriptor asked what it is, only a regular
+ * file opened again through it in /proc/self/fd without waiting, found and
+ * checked once a run, the first descriptor closed, one read of 120 bytes,
+ * close) and the same fields printed with one printf, raw and unchecked.
+ * Linked statically. */
+#define _GNU_SOURCE /* O_PATH */
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
+#include <signal.h>
+#include <string.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,16 +28,57 @@ static int trimmed(const unsigned char* b, int at, int width) {
     return width;
 }
 
+static volatile sig_atomic_t stopped = 0;
+static void note_stop(int signal_number) { stopped = signal_number; }
+
+static int process_descriptors = -2;
+
+static int descriptors(void) {
+    if (process_descriptors != -2) return process_descriptors;
+    struct statfs fs;
+    process_descriptors = open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (process_descriptors >= 0 && (fstatfs(process_descriptors, &fs) != 0 || fs.f_type != PROC_SUPER_MAGIC)) {
+        close(process_descriptors);
+        process_descriptors = -1;
+    }
+    return process_descriptors;
+}
+
+static int open_regular(const char* name, struct stat* st) {
+    int looked = open(name, O_PATH | O_CLOEXEC);
+    if (looked < 0) return -1;
+    int fd = -1;
+    if (fstat(looked, st) == 0 && S_ISREG(st->st_mode) && descriptors() >= 0) {
+        char number[16];
+        int at = sizeof number - 1;
+        number[at] = '\0';
+        for (int n = looked; at == sizeof number - 1 || n > 0; n /= 10) number[--at] = (char)('0' + n % 10);
+        fd = openat(process_descriptors, number + at, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    }
+    close(looked);
+    return fd;
+}
+
 int main(int argc, char** argv) {
     int status = 0;
+    struct sigaction ignore, catch_stop, before;
+    memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    if (sigaction(SIGPIPE, &ignore, NULL) != 0 || sigaction(SIGXFSZ, &ignore, NULL) != 0) return 1;
     struct pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
     if (poll(standard, 3, 0) != 0) return 1;
-    for (int k = 1; k < argc; ++k) {
+    memset(&catch_stop, 0, sizeof catch_stop);
+    catch_stop.sa_handler = note_stop;
+    const int stops[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int k = 0; k < 3; ++k) {
+        if (sigaction(stops[k], NULL, &before) != 0) return 1;
+        if (before.sa_handler != SIG_IGN && sigaction(stops[k], &catch_stop, NULL) != 0) return 1;
+    }
+    for (int k = 1; k < argc && !stopped; ++k) {
         unsigned char b[120] = {0};
         struct stat st;
-        int fd = open(argv[k], O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        int fd = open_regular(argv[k], &st);
         if (fd < 0) { status = 2; continue; }
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) { close(fd); status = 2; continue; }
         ssize_t n = read(fd, b, sizeof b);
         close(fd);
         if (n < 4 || b[0] != 'P' || b[1] != '2' || b[2] != 'D' || b[3] != 'T') { status = 2; continue; }

@@ -13,6 +13,7 @@
 #include "codepage/codepage.hpp"
 #include "platform/host.hpp"
 #include "platform/posix_encoding.hpp"
+#include "platform/posix_keyboard.hpp"
 
 namespace {
 
@@ -129,9 +130,33 @@ void host_start() {
 
 bool host_colour_wanted() { return colour_wanted; }
 
+namespace {
+
+// A sanitizer's leak check runs among the exit handlers.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool checks_leaks_at_exit = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool checks_leaks_at_exit = true;
+#else
+constexpr bool checks_leaks_at_exit = false;
+#endif
+#else
+constexpr bool checks_leaks_at_exit = false;
+#endif
+
+}  // namespace
+
 void host_exit(int status) {
     host_console_flush();
-    std::exit(status);
+    drop_typed_input_at_end();
+    // The output is written and the typed input dropped; what the exit
+    // handlers would do besides is free the statics' memory and flush C
+    // streams that no part of the run writes to, which the process's end
+    // does or needs not. Skipping them saves each run the walk over every
+    // static's destructor.
+    if (checks_leaks_at_exit) std::exit(status);
+    std::_Exit(status);
 }
 
 void host_console_text(const char* text, std::size_t size) {

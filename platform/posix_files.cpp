@@ -97,15 +97,15 @@ int open_on_the_way(int directory, const char* component) {
     return link ? through_link : host_cannot_open;
 }
 
-// The components of a record's name as found, reused from record to record.
-std::string component;
-std::string last_component;
-
 // Goes down a record's name one directory at a time, each opened in the one
 // above it, so that the name may be longer than the system takes a path;
 // `lookup` receives the directory of the last component. A name that ends
 // in a separator names that directory itself.
 int look_up_record(const char* name, name_lookup& lookup) {
+    // The components as found, reused from record to record; made by the
+    // first record's name, so a run without one does not build them.
+    static std::string component;
+    static std::string last_component;
     const char* at = name;
     lookup = name_lookup{AT_FDCWD, false, "", false, true};
     if (*at == '/') {

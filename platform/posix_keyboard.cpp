@@ -11,12 +11,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cwchar>
-#include <deque>
 #include <vector>
 
 #include "codepage/codepage.hpp"
 #include "platform/host.hpp"
 #include "platform/posix_encoding.hpp"
+#include "platform/posix_keyboard.hpp"
 #include "platform/typed_words.hpp"
 
 namespace {
@@ -300,6 +300,9 @@ void drop_input_until_quiet(dropped_paste& paste_dropped) {
     drop_until_paste_closed(paste_dropped);
 }
 
+// Set by the first word typed at a terminal: the run's end drops what is left.
+bool typed_at_terminal = false;
+
 // What was typed or pasted for the run's words and is left when it ends.
 void drop_typed_input() {
     if (!enter_single_key_mode(false)) {
@@ -323,8 +326,7 @@ class typed_word_guard {
 public:
     typed_word_guard() : on_terminal(isatty(STDIN_FILENO) != 0) {
         if (!on_terminal) return;
-        static bool drop_registered = false;
-        if (!drop_registered) drop_registered = std::atexit(drop_typed_input) == 0;
+        typed_at_terminal = true;
         bracketed = isatty(STDOUT_FILENO) != 0 && begin_wait(line_with_plain_echo, true);
         if (!bracketed) guard_terminal();
     }
@@ -344,12 +346,16 @@ private:
 };
 
 // Bytes read ahead of a word and given back: what a word leaves in the
-// input stays for the next word of the same run.
-std::string input_pushback;
+// input stays for the next word of the same run. Made by the first word,
+// so a run that reads none does not build it.
+std::string& input_pushback() {
+    static std::string bytes;
+    return bytes;
+}
 
 // Bytes read from the terminal to see whether they are a bracket, and the
 // end of input met meanwhile: what they are when they are not one.
-std::deque<int> read_ahead;
+std::vector<int> read_ahead;  // a few bytes: a vector builds nothing at start-up
 
 // Line input keeps this many bytes of a line at most, and drops what
 // comes after them up to the line's end (Linux): a longer line is cut.
@@ -373,7 +379,7 @@ void count_line_bytes(unsigned char c) {
 int next_terminal_byte() {
     if (!read_ahead.empty()) {
         const int c = read_ahead.front();
-        read_ahead.pop_front();
+        read_ahead.erase(read_ahead.begin());
         return c;
     }
     unsigned char c = 0;
@@ -467,15 +473,15 @@ void finish_paste() {
     }
     paste.open = false;
     // After what the word gave back: the pushback is read from its back.
-    input_pushback.insert(input_pushback.begin(), rest_of_word.rbegin(), rest_of_word.rend());
+    input_pushback().insert(input_pushback().begin(), rest_of_word.rbegin(), rest_of_word.rend());
 }
 
 // One byte at a time: a run takes from a shared input (a shell loop's file
 // of titles) only what it uses.
 int next_input_byte() {
-    if (!input_pushback.empty()) {
-        const auto c = static_cast<unsigned char>(input_pushback.back());
-        input_pushback.pop_back();
+    if (!input_pushback().empty()) {
+        const auto c = static_cast<unsigned char>(input_pushback().back());
+        input_pushback().pop_back();
         return c;
     }
     return brackets_on ? next_bracketed_byte() : next_terminal_byte();
@@ -490,10 +496,10 @@ bool input_is_regular_file() {
 // file, so that they also stay for the next run (a shell loop's next file);
 // a pipe or a terminal cannot take them back, and they stay for this run only.
 void give_back_input(const std::string& bytes) {
-    if (input_pushback.empty() && input_is_regular_file() &&
+    if (input_pushback().empty() && input_is_regular_file() &&
         lseek(STDIN_FILENO, -static_cast<off_t>(bytes.size()), SEEK_CUR) >= 0)
         return;
-    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) input_pushback.push_back(*it);
+    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) input_pushback().push_back(*it);
 }
 
 // One character of host text starting with `first`; false when the bytes
@@ -519,7 +525,7 @@ character_read read_converted_character(const byte_input&, int first, std::strin
     return character_read::whole;
 }
 
-void keep_input_byte(char byte) { input_pushback.push_back(byte); }
+void keep_input_byte(char byte) { input_pushback().push_back(byte); }
 
 // Whether `key` holds all the bytes of one key press: an escape sequence
 // (an arrow, a function key, Alt with a key) or a whole UTF-8 character.
@@ -589,4 +595,8 @@ word_result host_read_word(std::size_t max_bytes, std::string& word) {
         standard_input, host_converts_text() ? read_converted_character : read_shift_jis_character, max_bytes, word);
     if (paste.open) finish_paste();
     return result;
+}
+
+void drop_typed_input_at_end() {
+    if (typed_at_terminal) drop_typed_input();
 }

@@ -1,6 +1,6 @@
 #include "set/logged_batch.hpp"
 
-#include <array>
+#include <vector>
 
 #include "console/shown_text.hpp"
 #include "platform/host_durable.hpp"
@@ -19,8 +19,10 @@ struct undo_log {
 };
 undo_log the_log;
 
-std::array<open_file_edit, group_limit> group;
-std::array<std::string, group_limit> reasons;  // the failures' texts, kept
+// Made by the start of a log, so that a run without one does not build
+// them: each holds group_limit entries from then on.
+std::vector<open_file_edit> group;
+std::vector<std::string> reasons;  // the failures' texts, kept
 std::size_t group_size = 0;
 
 void say(const std::string& what) {
@@ -105,6 +107,8 @@ int give_up_log(const char* what) {
 int start_undo_log(const std::string& name) {
     the_log = undo_log{};
     the_log.name = name;
+    group.resize(group_limit);
+    reasons.resize(group_limit);
     switch (host_create_exclusive(name.c_str(), the_log.fd)) {
         case create_result::created: break;
         case create_result::exists: say("exists already (each run writes a log of its own)"); return 1;

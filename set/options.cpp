@@ -324,35 +324,61 @@ constexpr std::array<option_entry, name_count()> option_table = option_names();
 // The column where the help lines begin, after the option's names.
 constexpr std::size_t help_column = 26;
 
-void append_option_help(const set_option& option, std::string& text) {
-    std::string names = "  ";
-    if (option.short_name != nullptr) names.append(option.short_name).append(", ");
-    names.append(option.name);
-    if (option.value_name != nullptr) names.append(" ").append(option.value_name);
-    text += names;
+// --help's text is made from the table when the program is compiled, so a
+// run that does not show it pays nothing for it: one pass counts its bytes,
+// the other writes them.
+struct text_writer {
+    char* out = nullptr;  // null while counting
+    std::size_t size = 0;
+    constexpr void put(char c) {
+        if (out != nullptr) out[size] = c;
+        ++size;
+    }
+    constexpr void put(std::string_view text) {
+        for (const char c : text) put(c);
+    }
+    constexpr void spaces(std::size_t count) {
+        for (; count > 0; --count) put(' ');
+    }
+};
+
+constexpr void write_option_help(const set_option& option, text_writer& text) {
+    const std::size_t start = text.size;
+    text.put("  ");
+    if (option.short_name != nullptr) {
+        text.put(option.short_name);
+        text.put(", ");
+    }
+    text.put(option.name);
+    if (option.value_name != nullptr) {
+        text.put(' ');
+        text.put(option.value_name);
+    }
+    const std::size_t names = text.size - start;
     // Names too long for their column put the help on the lines below.
-    if (names.size() + 2 <= help_column) {
-        text.append(help_column - names.size(), ' ');
+    if (names + 2 <= help_column) {
+        text.spaces(help_column - names);
     } else {
-        text.append("\n").append(help_column, ' ');
+        text.put('\n');
+        text.spaces(help_column);
     }
     for (const char* at = option.help; *at != '\0'; ++at) {
-        text += *at;
-        if (*at == '\n') text.append(help_column, ' ');
+        text.put(*at);
+        if (*at == '\n') text.spaces(help_column);
     }
-    text += '\n';
+    text.put('\n');
 }
 
-std::string usage_text() {
-    std::string text =
+constexpr void write_usage(text_writer& text) {
+    text.put(
         "Usage: tvsl-set [OPTION]... FILE...\n"
         "  or:  tvsl-set [OPTION]... --from TABLE\n"
         "Edits the headers of Pic2 files in place, all files in one run: the fields\n"
         "given, the time stamp, then the file's date. Reads and writes the first\n"
         "120 bytes of each file and nothing else.\n"
-        "\n";
-    for (const set_option& option : set_option_table) append_option_help(option, text);
-    text +=
+        "\n");
+    for (const set_option& option : set_option_table) write_option_help(option, text);
+    text.put(
         "\n"
         "Options may come before or after the names. Names are used as given. In a\n"
         "text, {name}, {stem} and {dir} stand for the file's name, that name without\n"
@@ -362,9 +388,24 @@ std::string usage_text() {
         "ASCII needs --text-encoding.\n"
         "Exit status: 0 when every file was edited (or would be), 2 when any file\n"
         "failed or was left alone by --undo, 1 for a usage error, which touches no\n"
-        "file.\n";
+        "file.\n");
+}
+
+constexpr std::size_t usage_size() {
+    text_writer counter;
+    write_usage(counter);
+    return counter.size;
+}
+
+// The text and its closing null.
+constexpr std::array<char, usage_size() + 1> written_usage() {
+    std::array<char, usage_size() + 1> text{};
+    text_writer writer{text.data()};
+    write_usage(writer);
     return text;
 }
+
+constexpr std::array<char, usage_size() + 1> usage_text = written_usage();
 
 // True when the run would change something in a file: a field, the stamp,
 // or the file's date asked for on its own.
@@ -414,10 +455,7 @@ bool take_option(int argc, char** argv, int& k, set_options& o) {
 
 }  // namespace
 
-const char* set_usage() {
-    static const std::string text = usage_text();
-    return text.c_str();
-}
+const char* set_usage() { return usage_text.data(); }
 
 const char* next_set_file_name(int argc, char** argv, set_name_walk& walk) {
     return next_name(argc, argv, walk, option_table);
