@@ -43,6 +43,7 @@ std::string shown(const std::vector<table_record>& records) {
                     break;
                 case table_value_kind::number: out.append("#").append(value.text); break;
                 case table_value_kind::boolean: out.append("?").append(value.text); break;
+                case table_value_kind::refused: out.append("!").append(value.text); break;
             }
             out.push_back('@');
             out.append(std::to_string(value.line));
