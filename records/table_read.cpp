@@ -8,6 +8,8 @@
 #include "codepage/codepage.hpp"
 #include "console/shown_text.hpp"
 #include "records/json_read.hpp"
+#include "workbook/cell_address.hpp"
+#include "workbook/workbook_read.hpp"
 
 namespace {
 
@@ -332,6 +334,10 @@ row_read read_csv_row(reader& r, const std::vector<std::string>* names, csv_row&
         const bool quoted = !r.at_end() && r.peek() == '"';
         if (!(quoted ? read_quoted_cell(r, about, cell.text) : read_plain_cell(r, about, cell.text)))
             return row_read::failed;
+        // The apostrophe that tvsl-info --csv puts before a cell a
+        // spreadsheet would take for a formula (or one that starts with an
+        // apostrophe) is the writer's, not the cell's.
+        if (cell.text.starts_with('\'')) cell.text.erase(0, 1);
         if (r.at_end()) return row_read::row;
         if (r.peek() != ',') {
             take_line_end(r);
@@ -390,6 +396,100 @@ bool read_csv_table(reader& r, const table_record_sink& take, std::vector<table_
     }
 }
 
+// ---- Workbooks --------------------------------------------------------------
+
+// The names of the first row by column, empty where a column has none.
+bool read_sheet_names(const workbook_row& header, std::vector<std::string>& names, std::string& problem) {
+    std::unordered_set<std::string_view> seen;
+    names.assign(header.cells.back().column + 1, std::string());
+    for (const workbook_cell& cell : header.cells) {
+        if (const std::string refusal = cell_refusal(header, cell); !refusal.empty()) {
+            problem = refusal + " where the first row names the columns";
+            return false;
+        }
+        names[cell.column] = cell.text;
+    }
+    for (const workbook_cell& cell : header.cells) {
+        if (cell.text.empty()) continue;
+        if (!seen.insert(names[cell.column]).second) {
+            problem = cell_address(header.number, cell.column) + ": two columns are named ";
+            append_shown_key(cell.text, problem);
+            return false;
+        }
+    }
+    return true;
+}
+
+table_value_kind value_kind(cell_kind kind) {
+    switch (kind) {
+        case cell_kind::text: return table_value_kind::string;
+        case cell_kind::number: return table_value_kind::number;
+        case cell_kind::boolean: return table_value_kind::boolean;
+        case cell_kind::formula:
+        case cell_kind::date:
+        case cell_kind::error: break;
+    }
+    return table_value_kind::refused;
+}
+
+// A cell as a record's value. One that holds no value to take is kept as
+// refused, with what it holds, for the caller to name it beside the
+// record's other bad values; so is a value in a column the first row does
+// not name, whose key is then empty.
+void put_sheet_value(const workbook_row& row, workbook_cell& cell, const std::vector<std::string>& names,
+                     table_record& record) {
+    table_value value{
+        {}, {}, value_kind(cell.kind), static_cast<long>(row.number), static_cast<std::int32_t>(cell.column)};
+    if (cell.column < names.size()) value.key = names[cell.column];
+    if (value.kind == table_value_kind::refused) {
+        // cell_refusal says "C4: a formula": the address is the caller's to put.
+        const std::string refusal = cell_refusal(row, cell);
+        value.text = refusal.substr(refusal.find(": ") + 2);
+    } else if (value.key.empty()) {
+        value.kind = table_value_kind::refused;
+        value.text = "a value in a column that the first row does not name";
+    } else {
+        value.text = std::move(cell.text);
+    }
+    record.values.push_back(std::move(value));
+}
+
+bool read_sheet_table(std::string_view bytes, const table_record_sink& take, std::string& problem,
+                      std::vector<table_value>* columns) {
+    std::vector<workbook_row> rows;
+    if (!read_workbook(bytes, rows, problem)) return false;
+    if (rows.empty()) {
+        problem = "the first sheet of the workbook is empty";
+        return false;
+    }
+    std::vector<std::string> names;
+    if (!read_sheet_names(rows.front(), names, problem)) return false;
+    if (columns != nullptr) {
+        for (const workbook_cell& cell : rows.front().cells) {
+            if (cell.text.empty()) continue;
+            columns->push_back({cell.text, "", table_value_kind::string, static_cast<long>(rows.front().number),
+                                static_cast<std::int32_t>(cell.column)});
+        }
+    }
+    table_record record;
+    record.sheet_row = true;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        workbook_row& row = rows[i];
+        record.line = row.number;
+        record.values.clear();
+        for (workbook_cell& cell : row.cells) {
+            // An empty text cell is an empty cell, as in a CSV.
+            if (cell.kind == cell_kind::text && cell.text.empty()) continue;
+            put_sheet_value(row, cell, names, record);
+        }
+        if (!take(record)) {
+            problem.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
 // What a table is that is a JSON value but no array: an object (a CSV's
 // header never starts with a brace), or a lone number or word. Null for
 // anything else.
@@ -416,6 +516,7 @@ bool read_table_records(std::string_view bytes, const table_record_sink& take, s
                         std::vector<table_value>* columns) {
     if (columns != nullptr) columns->clear();
     problem.clear();
+    if (bytes.starts_with("PK\x03\x04")) return read_sheet_table(bytes, take, problem, columns);
     reader r;
     r.bytes = bytes;
     if (r.next_is("\xEF\xBB\xBF")) r.at = 3;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,9 +45,11 @@ std::string shown(const std::vector<table_record>& records) {
                     break;
                 case table_value_kind::number: out.append("#").append(value.text); break;
                 case table_value_kind::boolean: out.append("?").append(value.text); break;
+                case table_value_kind::refused: out.append("!").append(value.text); break;
             }
             out.push_back('@');
             out.append(std::to_string(value.line));
+            if (value.column >= 0) out.append(":").append(std::to_string(value.column));
         }
         out.append("}");
     }
@@ -128,6 +132,53 @@ TEST(table_read, reads_csv_tables) {
         {"a,b\r\n,\r\n", "{2}"},
         {"題名,作者\r\n見本,誰か\r\n", R"({2 題名="見本"@2 作者="誰か"@2})"},
         {"a,b\r\n[x],{y}\r\n", R"({2 a="[x]"@2 b="{y}"@2})"},
+    });
+}
+
+// The writer's apostrophe before what a spreadsheet takes for a formula,
+// or before an apostrophe, is taken off; one only, quoted or not.
+TEST(table_read, takes_one_leading_apostrophe_off_a_csv_cell) {
+    expect_good({
+        {"file,title\r\nA.P2,'=1+1\r\n", R"({2 file="A.P2"@2 title="=1+1"@2})"},
+        {"file,title\r\nA.P2,\"'-1, or so\"\r\n", R"({2 file="A.P2"@2 title="-1, or so"@2})"},
+        {"file,title\r\nA.P2,''quoted'\r\n", R"({2 file="A.P2"@2 title="'quoted'"@2})"},
+        {"file,title\r\nA.P2,it's\r\n", R"({2 file="A.P2"@2 title="it's"@2})"},
+        {"file,title\r\nA.P2,'\r\n", R"({2 file="A.P2"@2})"},
+    });
+    // A JSON text keeps its own.
+    expect_good({{R"([{"title": "'x"}])", R"({1 title="'x"@1})"}});
+}
+
+std::string workbook_file(const std::string& name) {
+    std::ifstream in(std::string(TVSL_WORKBOOK_DATA) + "/" + name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The workbooks that spreadsheets saved (tests/data/workbooks/README.md):
+// the first row names the columns, in any order; a cell that holds no
+// value is kept as refused, with what it holds, at its row and column.
+TEST(table_read, reads_a_workbooks_first_sheet_as_a_table) {
+    expect_good({
+        {workbook_file("openpyxl_typed.xlsx"),
+         "{2 title=\"Sunset\"@2:0 name=\"A.P2\"@2:1}{3 title=#4242@3:0 name=\"B.P2\"@3:1}"
+         "{4 title=?TRUE@4:0 name=\"C.P2\"@4:1}{5 title=!a formula@5:0 name=\"D.P2\"@5:1}"
+         "{6 title=!a date@6:0 name=\"E.P2\"@6:1}{7 name=\"F.P2\"@7:1}{8 title=\"two\\nlines\"@8:0 name=\"G.P2\"@8:1}"
+         "{9 title=#1.5@9:0 name=\"H.P2\"@9:1}"},
+    });
+    std::vector<table_record> records;
+    std::vector<table_value> columns;
+    std::string problem;
+    ASSERT_TRUE(read_table(workbook_file("calc_resaved.xlsx"), records, problem, &columns)) << problem;
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_EQ(columns[2].key, "hex");
+    EXPECT_EQ(columns[2].column, 2);
+    EXPECT_EQ(columns[2].line, 1);
+    const std::string whole = workbook_file("tvsl_written.xlsx");
+    expect_bad({
+        {whole.substr(0, whole.size() / 2), "not a workbook: a truncated zip archive"},
+        {"PK\x03\x04", "not a workbook: a truncated zip archive"},
     });
 }
 

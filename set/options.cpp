@@ -262,8 +262,9 @@ constexpr set_option set_option_table[] = {
      "(the default) or the date it had"},
     {"--from", nullptr, "TABLE", take_from,
      "the files and their fields from a table as tvsl-info\n"
-     "--json or --csv writes it (- for standard input);\n"
-     "the options given apply where a record is silent"},
+     "--json or --csv writes it, or a workbook (.xlsx);\n"
+     "- for standard input; the options given apply\n"
+     "where a record is silent"},
     {"--undo-log", nullptr, "FILE", take_undo_log,
      "record every file before it is written, in the new\n"
      "file FILE, for --undo"},

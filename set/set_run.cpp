@@ -45,8 +45,13 @@ int run_set(int argc, char** argv) {
     // written, the undo log included.
     if (options.from_table) {
         std::string bytes;
-        if (!load_table(options.table, bytes, problem) || !read_table_edits(bytes, options.table, table, problem)) {
+        if (!load_table(options.table, bytes, problem)) {
             host_error_line(problem.data(), problem.size());
+            return 1;
+        }
+        std::vector<std::string> problems;
+        if (!read_table_edits(bytes, options.table, table, problems)) {
+            for (const std::string& line : problems) host_error_line(line.data(), line.size());
             return 1;
         }
     }

@@ -11,6 +11,7 @@
 #include "records/table_read.hpp"
 #include "timestamp/stamp_date.hpp"
 #include "timestamp/true_time.hpp"
+#include "workbook/cell_address.hpp"
 
 namespace {
 
@@ -70,27 +71,69 @@ constexpr auto column_names = [] {
 // one comparison.
 struct column_lookup {
     std::vector<const column_name*> at_place;
+    bool columns_named = false;  // the header row's unknown columns are named already
 };
 
 // One value of each column a record holds; null where it is silent.
 using record_columns = std::array<const table_value*, column_count>;
 
-// Why a value is refused, with the line and the field it is in.
-struct refusal {
-    std::string& problem;
-    const std::string& table_name;
+// The most bad values a refused table names one by one; the rest are counted.
+constexpr std::size_t problems_named = 20;
 
-    bool operator()(long line, std::string_view key, const std::string& why) const {
-        problem = "tvsl-set: --from ";
-        append_shown_text(table_name, host_console_character, problem);
-        problem += ": line " + std::to_string(line) + ": \"";
-        // A key is UTF-8 from the table: what shows nothing of itself in it
-        // (a byte-order mark inside a column's name) is escaped first.
+// Every bad value of a table, each said with its place: a CSV's or a JSON
+// table's line and key, a workbook's cell and its column's name.
+struct refusal {
+    std::vector<std::string>& problems;
+    const std::string& table_name;
+    std::size_t& count;
+
+    std::string start() const {
+        std::string line = "tvsl-set: --from ";
+        append_shown_text(table_name, host_console_character, line);
+        line += ": ";
+        return line;
+    }
+
+    void add(std::string line) const {
+        if (++count <= problems_named) problems.push_back(std::move(line));
+    }
+
+    // Always false, so that a step ends with `return refuse(...)`.
+    bool operator()(const table_value& value, std::string_view why) const {
+        std::string line = start();
+        if (value.column >= 0) {
+            line += cell_address(static_cast<std::size_t>(value.line), static_cast<std::size_t>(value.column));
+            if (!value.key.empty()) line += " (" + shown_key(value.key) + ")";
+        } else {
+            line += "line " + std::to_string(value.line) + ": \"" + shown_key(value.key) + "\"";
+        }
+        line += ": ";
+        line += why;
+        add(std::move(line));
+        return false;
+    }
+
+    // What a record as a whole lacks, said at its line or its row.
+    bool operator()(const table_record& record, std::string_view key, std::string_view why) const {
+        std::string line = start();
+        if (record.sheet_row) {
+            line += "row " + std::to_string(record.line) + ": ";
+        } else {
+            line += "line " + std::to_string(record.line) + ": \"" + shown_key(key) + "\": ";
+        }
+        line += why;
+        add(std::move(line));
+        return false;
+    }
+
+    // A key is UTF-8 from the table: what shows nothing of itself in it (a
+    // byte-order mark inside a column's name) is escaped first.
+    static std::string shown_key(std::string_view key) {
         std::string visible;
         append_shown_visibly(key, utf8_decode, visible);
-        append_shown_text(visible, host_console_character, problem);
-        problem += "\": " + why;
-        return false;
+        std::string out;
+        append_shown_text(visible, host_console_character, out);
+        return out;
     }
 };
 
@@ -139,26 +182,25 @@ bool take_text(const record_columns& values, const text_column& c, std::array<st
     if (hex_value != nullptr) {
         if (hex_value->kind != table_value_kind::string || !bytes_from_hex(hex_value->text, bytes) ||
             bytes.size() != width) {
-            return refuse(hex_value->line, hex_value->key,
-                          "takes the field's " + std::to_string(width) + " bytes as " + std::to_string(2 * width) +
-                              " hex digits, not " + shown(hex_value->text));
+            return refuse(*hex_value, "takes the field's " + std::to_string(width) + " bytes as " +
+                                          std::to_string(2 * width) + " hex digits, not " + shown(hex_value->text));
         }
         if (text_value == nullptr || field_shows_text(bytes, text_value->text)) {
             std::copy(bytes.begin(), bytes.end(), field.begin());
             return true;
         }
     }
-    if (text_value->kind != table_value_kind::string) return refuse(text_value->line, text_value->key, "takes a text");
+    if (text_value->kind != table_value_kind::string) return refuse(*text_value, "takes a text");
     // A NUL would end the text for every reader that takes the field as a
     // C string, tvsl-info's own lines included: only the exact bytes may
     // hold one.
     if (holds_nul(text_value->text)) {
-        return refuse(text_value->line, text_value->key,
+        return refuse(*text_value,
                       std::string("a text cannot hold U+0000 (NUL); give the field's bytes in ").append(key_of(c.hex)));
     }
     std::string cp932;
     if (!utf8_to_cp932(text_value->text.data(), text_value->text.size(), cp932)) {
-        return refuse(text_value->line, text_value->key, "a character that Shift-JIS lacks");
+        return refuse(*text_value, "a character that Shift-JIS lacks");
     }
     if (lay_out_text_field(cp932, field, kept)) edit.cuts.parts |= c.part;
     edit.given_as_text.parts |= c.part;
@@ -169,8 +211,7 @@ bool take_text(const record_columns& values, const text_column& c, std::array<st
 template <class Number>
 bool take_number(const table_value* value, std::uint64_t largest, Number& number, const refusal& refuse) {
     if (whole_number(*value, largest, number)) return true;
-    return refuse(value->line, value->key,
-                  "takes a whole number from 0 to " + std::to_string(largest) + ", not " + shown(value->text));
+    return refuse(*value, "takes a whole number from 0 to " + std::to_string(largest) + ", not " + shown(value->text));
 }
 
 std::string stamp_shown(std::uint32_t stamp) {
@@ -197,94 +238,115 @@ bool take_stamp(const record_columns& values, table_edit& edit, const refusal& r
     if (given.size() > jst.size() && given.ends_with(jst)) given.resize(given.size() - jst.size());
     const date_parse parsed =
         time->kind == table_value_kind::string ? parse_stamp_date(given, edit.stamp) : date_parse::malformed;
-    if (parsed == date_parse::malformed)
-        return refuse(time->line, time->key, time_form + (", not " + shown(time->text)));
+    if (parsed == date_parse::malformed) return refuse(*time, time_form + (", not " + shown(time->text)));
     if (parsed == date_parse::out_of_range) {
-        return refuse(time->line, time->key,
-                      shown(time->text) +
-                          " is outside what the time stamp and a DOS date hold (1980-01-01T00:00:00 to "
-                          "2106-02-07T15:28:15, UTC+9)");
+        return refuse(*time, shown(time->text) +
+                                 " is outside what the time stamp and a DOS date hold (1980-01-01T00:00:00 to "
+                                 "2106-02-07T15:28:15, UTC+9)");
     }
     return true;
 }
 
-bool take_name(const record_columns& values, long line, table_edit& edit, const refusal& refuse) {
+bool take_name(const record_columns& values, const table_record& record, table_edit& edit, const refusal& refuse) {
     if (const table_value* hex = values[file_hex]) {
         if (hex->kind != table_value_kind::string || !bytes_from_hex(hex->text, edit.name) || edit.name.empty()) {
-            return refuse(hex->line, hex->key, "takes the name's bytes as hex digits, not " + shown(hex->text));
+            return refuse(*hex, "takes the name's bytes as hex digits, not " + shown(hex->text));
         }
         // The name goes to the system as a C string: a NUL would end it
         // early, and another file than the one named would be edited.
-        if (holds_nul(edit.name)) return refuse(hex->line, hex->key, "a name cannot hold the byte 00");
+        if (holds_nul(edit.name)) return refuse(*hex, "a name cannot hold the byte 00");
         return true;
     }
     const table_value* name = values[file];
-    if (name == nullptr) return refuse(line, "file", "no file named (give file or file_hex)");
+    if (name == nullptr) return refuse(record, "file", "no file named (give file or file_hex)");
     if (name->kind != table_value_kind::string || name->text.empty()) {
-        return refuse(name->line, name->key, "takes the file's name");
+        return refuse(*name, "takes the file's name");
     }
-    if (holds_nul(name->text)) return refuse(name->line, name->key, "a name cannot hold U+0000 (NUL)");
+    if (holds_nul(name->text)) return refuse(*name, "a name cannot hold U+0000 (NUL)");
     edit.name = name->text;
     return true;
 }
 
-const column_name* known_column(const table_value& value, const refusal& refuse) {
+const column_name* find_column(std::string_view key) {
     for (const column_name& c : column_names) {
-        if (value.key == c.key) return &c;
+        if (key == c.key) return &c;
     }
-    refuse(value.line, value.key, "no field of tvsl-info's tables (tvsl-set --help, --from)");
     return nullptr;
 }
 
+const column_name* known_column(const table_value& value, const refusal& refuse) {
+    if (const column_name* found = find_column(value.key)) return found;
+    refuse(value, "no field of tvsl-info's tables (tvsl-set --help, --from)");
+    return nullptr;
+}
+
+// A column of a table with a header row (CSV, a workbook) is named once
+// there when unknown; its cells are not named again.
 const column_name* known_column_at(std::size_t place, const table_value& value, column_lookup& lookup,
                                    const refusal& refuse) {
     if (place < lookup.at_place.size() && lookup.at_place[place]->key == value.key) return lookup.at_place[place];
-    const column_name* found = known_column(value, refuse);
+    const column_name* found = lookup.columns_named ? find_column(value.key) : known_column(value, refuse);
     if (found == nullptr) return nullptr;
     if (place >= lookup.at_place.size()) lookup.at_place.resize(place + 1, found);
     lookup.at_place[place] = found;
     return found;
 }
 
+// Every value of the record is looked at, a bad one named and the next
+// taken, so that a refused table names each of its bad values at once.
 bool take_record(const table_record& record, table_edit& edit, column_lookup& lookup, const refusal& refuse) {
     record_columns values{};
+    // The columns whose cell was refused as it stands (a formula, a date):
+    // named once, and not again for what their absence leaves.
+    std::array<bool, column_count + 1> refused{};
+    bool unknown = false;
+    bool ok = true;
     for (std::size_t place = 0; place < record.values.size(); ++place) {
         const table_value& value = record.values[place];
+        if (value.kind == table_value_kind::refused) {
+            ok = refuse(value, value.text);
+            if (const column_name* c = find_column(value.key)) refused[static_cast<std::size_t>(c->column)] = true;
+            continue;
+        }
         const column_name* found = known_column_at(place, value, lookup, refuse);
-        if (found == nullptr) return false;
-        if (found->column != shown_only) values[found->column] = &value;
+        if (found == nullptr) {
+            ok = false;
+            unknown = true;
+        } else if (found->column != shown_only) {
+            values[found->column] = &value;
+        }
     }
     edit.line = record.line;
-    if (!take_name(values, record.line, edit, refuse)) return false;
+    // A file named in a misspelt column is not said to be missing as well.
+    const bool name_lost = refused[file] || refused[file_hex] || (unknown && !values[file] && !values[file_hex]);
+    if (!name_lost) ok &= take_name(values, record, edit, refuse);
+    ok &= !name_lost;
     texts_unless_shown& texts = edit.given_as_text;
-    if (!take_text(values, {author, author_hex, changed_author}, edit.author, texts.author, edit.cuts.author, edit,
-                   refuse) ||
-        !take_text(values, {subtitle, subtitle_hex, changed_subtitle}, edit.subtitle, texts.subtitle,
-                   edit.cuts.subtitle, edit, refuse) ||
-        !take_text(values, {title, title_hex, changed_title}, edit.title, texts.title, edit.cuts.title, edit, refuse))
-        return false;
+    ok &= take_text(values, {author, author_hex, changed_author}, edit.author, texts.author, edit.cuts.author, edit,
+                    refuse);
+    ok &= take_text(values, {subtitle, subtitle_hex, changed_subtitle}, edit.subtitle, texts.subtitle,
+                    edit.cuts.subtitle, edit, refuse);
+    ok &= take_text(values, {title, title_hex, changed_title}, edit.title, texts.title, edit.cuts.title, edit, refuse);
     if (values[work_number] != nullptr) {
-        if (!take_number(values[work_number], 65535, edit.number, refuse)) return false;
+        ok &= take_number(values[work_number], 65535, edit.number, refuse);
         edit.sets |= changed_work_number;
     }
-    if (!take_stamp(values, edit, refuse)) return false;
+    ok &= take_stamp(values, edit, refuse);
     if ((values[aspect_x] == nullptr) != (values[aspect_y] == nullptr)) {
         const table_value* one = values[aspect_x] != nullptr ? values[aspect_x] : values[aspect_y];
-        return refuse(one->line, one->key, "aspect_x and aspect_y are given together");
-    }
-    if (values[aspect_x] != nullptr) {
-        if (!take_number(values[aspect_x], 65535, edit.aspect_x, refuse) ||
-            !take_number(values[aspect_y], 65535, edit.aspect_y, refuse))
-            return false;
+        if (!refused[aspect_x] && !refused[aspect_y]) ok = refuse(*one, "aspect_x and aspect_y are given together");
+    } else if (values[aspect_x] != nullptr) {
+        ok &= take_number(values[aspect_x], 65535, edit.aspect_x, refuse);
+        ok &= take_number(values[aspect_y], 65535, edit.aspect_y, refuse);
         edit.sets |= changed_aspect;
     }
     if (const table_value* date = values[file_date]) {
         if (date->kind != table_value_kind::string || parse_jst_time(date->text, edit.file_date) != date_parse::ok) {
-            return refuse(date->line, date->key, time_form + (", not " + shown(date->text)));
+            ok = refuse(*date, time_form + (", not " + shown(date->text)));
         }
         edit.sets |= changed_file_date;
     }
-    return true;
+    return ok;
 }
 
 template <std::size_t width>
@@ -336,39 +398,44 @@ bool load_table(const std::string& table_name, std::string& bytes, std::string& 
 }
 
 bool read_table_edits(std::string_view bytes, const std::string& table_name, std::vector<table_edit>& edits,
-                      std::string& problem) {
+                      std::vector<std::string>& problems) {
     std::vector<table_value> columns;
-    const refusal refuse{problem, table_name};
+    std::size_t count = 0;
+    const refusal refuse{problems, table_name, count};
     column_lookup lookup;
     bool columns_checked = false;
-    // A misspelt column is refused even when none of its cells is filled.
+    // A misspelt column is refused once, even when none of its cells is filled.
     const auto check_columns = [&] {
         columns_checked = true;
-        for (const table_value& column : columns) {
-            if (known_column(column, refuse) == nullptr) return false;
-        }
-        return true;
+        lookup.columns_named = !columns.empty();
+        for (const table_value& column : columns) known_column(column, refuse);
     };
     edits.clear();
-    // Each record becomes its edit as it is read: the table itself is not kept.
+    problems.clear();
+    // Each record becomes its edit as it is read: the table itself is not
+    // kept. A bad one is named and the reading goes on, for every bad
+    // value to be told in one run; the edits are thrown away then.
     const auto take = [&](table_record& record) {
-        if (!columns_checked && !check_columns()) return false;
+        if (!columns_checked) check_columns();
         // A row a spreadsheet leaves with every cell empty names nothing.
         if (record.values.empty()) return true;
-        edits.emplace_back();
-        return take_record(record, edits.back(), lookup, refuse);
-    };
-    problem.clear();
-    std::string why;
-    if (!read_table_records(bytes, take, why, &columns)) {
-        if (problem.empty()) {
-            problem = "tvsl-set: --from ";
-            append_shown_text(table_name, host_console_character, problem);
-            problem += ": " + why;
+        if (count != 0) {
+            table_edit unused;
+            take_record(record, unused, lookup, refuse);
+            return true;
         }
-        return false;
-    }
-    return columns_checked || check_columns();
+        edits.emplace_back();
+        if (!take_record(record, edits.back(), lookup, refuse)) edits.clear();
+        return true;
+    };
+    std::string why;
+    if (!read_table_records(bytes, take, why, &columns) && !why.empty()) refuse.add(refuse.start() + why);
+    if (!columns_checked) check_columns();
+    if (count > problems_named)
+        problems.push_back(refuse.start() + "and " + std::to_string(count - problems_named) + " more");
+    if (count == 0) return true;
+    edits.clear();
+    return false;
 }
 
 void plan_with_table_edit(const edit_plan& run_plan, const table_edit& edit, edit_plan& plan) {

@@ -33,11 +33,14 @@ struct table_edit {
 // read.
 bool load_table(const std::string& table_name, std::string& bytes, std::string& problem);
 
-// Reads every record of the table `bytes` (JSON or CSV). False, with the
-// usage error's line in `problem` naming the table, the line and the
-// field, when the table is not one or any record holds a bad value.
+// Reads every record of the table `bytes` (JSON, CSV or a workbook).
+// False when the table is not one or any record holds a bad value, with
+// the usage error's lines in `problems`: each names the table and the
+// line and field (a workbook's cell, "C4 (title)") of a bad value, every
+// one of every record up to twenty, then a line of how many more; what
+// keeps the table from being read further ends the list.
 bool read_table_edits(std::string_view bytes, const std::string& table_name, std::vector<table_edit>& edits,
-                      std::string& problem);
+                      std::vector<std::string>& problems);
 
 // The run's plan with what the record sets on top: the record's fields win
 // over the options' and over a copy.

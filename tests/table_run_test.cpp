@@ -373,5 +373,282 @@ TEST_F(table_test, a_record_naming_a_missing_file_fails_alone) {
     EXPECT_EQ(read("C.P2"), make_pic2(three));
 }
 
+// ---- Workbooks --------------------------------------------------------------
+
+bool have_openpyxl() { return std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") == 0; }
+bool have_calc() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
+
+// Texts that a spreadsheet takes for a formula, a fraction or a date, a
+// time, a negative number, a percentage, a number with its zeros dropped
+// and a number in scientific notation, by an author whose hex is all digits.
+const char* const converted_titles[] = {"=1+1", "1/2", "12:30", "(5)", "5%", "0012", "1E5"};
+
+class workbook_test : public table_test {
+protected:
+    // A python3 script with openpyxl, given the arguments after it.
+    void python(const std::string& script, const std::vector<std::string>& args = {}) {
+        write("script.py", script);
+        std::string command = "cd " + dir + " && /usr/bin/python3 script.py";
+        for (const std::string& arg : args) command += " '" + arg + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << script;
+    }
+
+    // LibreOffice Calc opens the file and saves it as `format` into
+    // calc/, as a user's File > Save As would, with a profile of its own.
+    void calc_saves(const std::string& name, const std::string& format) {
+        const std::string command = "cd " + dir + " && HOME=" + dir + "/home soffice --headless --convert-to " +
+                                    format + " --outdir calc " + name + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+
+    void make_spreadsheet_collection() {
+        make_collection();
+        for (std::size_t i = 0; i < std::size(converted_titles); ++i) {
+            header_fields fields;
+            fields.author = "tester";
+            fields.title = converted_titles[i];
+            put("conv" + std::to_string(i) + ".P2", make_pic2(fields), 1100000000 + static_cast<long>(i), 250);
+        }
+    }
+};
+
+TEST_F(workbook_test, a_collection_saved_by_calc_goes_back_in_unchanged_and_one_edited_cell_changes_its_field_alone) {
+    if (!have_openpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    if (!have_calc()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    make_spreadsheet_collection();
+    const std::vector<file_image> before = states();
+    write("t.xlsx", table_of("--xlsx"));
+    calc_saves("t.xlsx", "xlsx");
+    const run_result dry = set({"--dry-run", "--from", "calc/t.xlsx"});
+    EXPECT_EQ(dry.err, "");
+    EXPECT_TRUE(dry.out.ends_with("tvsl-set: would edit 0 files, 15 unchanged\n")) << dry.out;
+    EXPECT_EQ(dry.out.find(": would change"), bytes::npos) << dry.out;
+    EXPECT_EQ(dry.status, 0);
+    const run_result r = set({"--from", "calc/t.xlsx"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "tvsl-set: 0 files edited, 15 unchanged\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(states(), before);
+
+    // One title edited in the saved workbook, saved by Calc once more.
+    python("import sys, openpyxl\n"
+           "wb = openpyxl.load_workbook(sys.argv[1])\n"
+           "ws = wb.active\n"
+           "names = [c.value for c in ws[1]]\n"
+           "for row in ws.iter_rows(min_row=2):\n"
+           "    if row[names.index('file')].value == 'conv1.P2': row[names.index('title')].value = '3/4'\n"
+           "wb.save('edited.xlsx')\n",
+           {"calc/t.xlsx"});
+    calc_saves("edited.xlsx", "xlsx");
+    std::vector<file_image> expected = before;
+    const std::size_t edited = 9;
+    ASSERT_EQ(names[edited], "conv1.P2");
+    expected[edited].content = with_field(expected[edited].content, 32, padded("3/4", 30));
+    const run_result again = set({"--from", "calc/edited.xlsx"});
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.out, "tvsl-set: 1 file edited, 14 unchanged\n");
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(states(), expected);
+}
+
+// Written by openpyxl as a user's script would: some of the columns, in
+// any order, a number typed in, a line break in a cell, an empty row.
+TEST_F(workbook_test, a_workbook_of_some_columns_with_a_typed_number_sets_those_fields) {
+    if (!have_openpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    put("A.P2", make_pic2({}), 1000000000, 5);
+    put("B.P2", make_pic2({}), 1000000000, 5);
+    python("import openpyxl\n"
+           "wb = openpyxl.Workbook()\n"
+           "ws = wb.active\n"
+           "ws.append(['title', 'work_number', 'file'])\n"
+           "ws.append(['two\\nlines', 4242, 'A.P2'])\n"
+           "ws.append([])\n"
+           "ws.append(['=1+1', None, 'B.P2'])\n"
+           "ws['A4'].data_type = 's'\n"
+           "wb.save('t.xlsx')\n");
+    const run_result r = set({"--from", "t.xlsx"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "tvsl-set: 2 files edited\n");
+    EXPECT_EQ(r.status, 0);
+    header_fields a;
+    a.title = "two\nlines";
+    a.work_number = 4242;
+    EXPECT_EQ(read("A.P2"), make_pic2(a));
+    header_fields b;
+    b.title = "=1+1";
+    EXPECT_EQ(read("B.P2"), make_pic2(b));
+
+    // Two columns, file and title, through standard input.
+    python("import openpyxl\n"
+           "wb = openpyxl.Workbook()\n"
+           "ws = wb.active\n"
+           "ws.append(['file', 'title'])\n"
+           "ws.append(['A.P2', 'Sunset'])\n"
+           "wb.save('two.xlsx')\n");
+    const run_result piped = set({.args = {"--from", "-"}, .input = read("two.xlsx")});
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.out, "tvsl-set: 1 file edited\n");
+    a.title = "Sunset";
+    EXPECT_EQ(read("A.P2"), make_pic2(a));
+}
+
+TEST_F(workbook_test, every_cell_a_workbook_cannot_give_is_named_and_nothing_is_touched) {
+    if (!have_openpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    put("A.P2", make_pic2({}), 1000000000, 5);
+    put("B.P2", make_pic2({}), 1000000000, 5);
+    const std::vector<file_image> before = states();
+    python("import datetime, openpyxl\n"
+           "wb = openpyxl.Workbook()\n"
+           "ws = wb.active\n"
+           "ws.append(['file', 'work_number', 'title', 'titel'])\n"
+           "ws.append(['A.P2', 70000, '=1+1', None])\n"
+           "ws.append(['B.P2', 'x', datetime.datetime(2027, 1, 10, 12, 0), None, 'extra'])\n"
+           "ws.append(['=A2', 3, None, 'y'])\n"
+           "ws['C5'] = '#N/A'\n"
+           "ws['C5'].data_type = 'e'\n"
+           "ws['A5'] = 'A.P2'\n"
+           "ws['B6'] = True\n"
+           "ws['A6'] = 'B.P2'\n"
+           "wb.save('t.xlsx')\n");
+    const run_result r = set({"--from", "t.xlsx", "--dry-run"});
+    EXPECT_EQ(r.err,
+              "tvsl-set: --from t.xlsx: D1 (titel): no field of tvsl-info's tables (tvsl-set --help, --from)\n"
+              "tvsl-set: --from t.xlsx: C2 (title): a formula\n"
+              "tvsl-set: --from t.xlsx: B2 (work_number): takes a whole number from 0 to 65535, not 70000\n"
+              "tvsl-set: --from t.xlsx: C3 (title): a date\n"
+              "tvsl-set: --from t.xlsx: E3: a value in a column that the first row does not name\n"
+              "tvsl-set: --from t.xlsx: B3 (work_number): takes a whole number from 0 to 65535, not x\n"
+              "tvsl-set: --from t.xlsx: A4 (file): a formula\n"
+              "tvsl-set: --from t.xlsx: C5 (title): an error value #N/A\n"
+              "tvsl-set: --from t.xlsx: B6 (work_number): takes a whole number from 0 to 65535, not TRUE\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(states(), before);
+}
+
+TEST_F(workbook_test, a_zip_bomb_a_truncated_workbook_and_an_empty_sheet_are_refused) {
+    if (!have_openpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    put("A.P2", make_pic2({}), 1000000000, 5);
+    const std::vector<file_image> before = states();
+    python("import openpyxl, zipfile\n"
+           "wb = openpyxl.Workbook()\n"
+           "ws = wb.active\n"
+           "ws.append(['file', 'title'])\n"
+           "ws.append(['A.P2', 'x'])\n"
+           "wb.save('t.xlsx')\n"
+           "openpyxl.Workbook().save('empty.xlsx')\n"
+           // The sheet's part inflates to 300 MiB of blanks from a few hundred kilobytes.
+           "with zipfile.ZipFile('t.xlsx') as z, zipfile.ZipFile('bomb.xlsx', 'w', zipfile.ZIP_DEFLATED) as out:\n"
+           "    for item in z.infolist():\n"
+           "        if item.filename != 'xl/worksheets/sheet1.xml':\n"
+           "            out.writestr(item, z.read(item))\n"
+           "            continue\n"
+           "        with out.open('xl/worksheets/sheet1.xml', 'w') as sheet:\n"
+           "            for _ in range(300): sheet.write(b' ' * (1 << 20))\n");
+    const bytes whole = read("t.xlsx");
+    write("cut.xlsx", whole.substr(0, whole.size() / 2));
+    struct bad_book {
+        const char* name;
+        const char* error;
+    };
+    const bad_book cases[] = {
+        {"bomb.xlsx", "tvsl-set: --from bomb.xlsx: not a workbook: xl/worksheets/sheet1.xml: inflates past the bound of "
+                      "256 MiB for one part"},
+        {"cut.xlsx", "tvsl-set: --from cut.xlsx: not a workbook: a truncated zip archive"},
+        {"empty.xlsx", "tvsl-set: --from empty.xlsx: the first sheet of the workbook is empty"},
+    };
+    for (const bad_book& c : cases) {
+        const run_result r = set({"--from", c.name});
+        EXPECT_EQ(r.err, std::string(c.error) + "\n") << c.name;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(states(), before) << c.name;
+    }
+}
+
+// What Calc makes of tvsl-info's CSV when it opens it with its default
+// import and saves it again: the hex of an author such as "tester" comes
+// back in scientific notation, and so does a title's that holds no hex
+// letter ("(5)", "5%", "0012", "1E5"). Every line is named, not only the
+// first.
+TEST_F(workbook_test, a_csv_saved_again_by_calc_is_refused_with_every_bad_line_named) {
+    if (!have_calc()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    for (std::size_t i = 0; i < std::size(converted_titles); ++i) {
+        header_fields fields;
+        fields.author = "tester";
+        fields.title = converted_titles[i];
+        put("conv" + std::to_string(i) + ".P2", make_pic2(fields), 1100000000, 250);
+    }
+    const std::vector<file_image> before = states();
+    write("t.csv", table_of("--csv"));
+    calc_saves("t.csv", "csv");
+    const run_result r = set({"--from", "calc/t.csv"});
+    const char* const title_hex_as_calc_saves_it[] = {nullptr, nullptr, nullptr, "2.83529202020202E+059",
+                                                      "3.52520202020202E+059", "3.03031322020202E+059",
+                                                      "3.14535202020202E+059"};
+    std::string expected;
+    for (int i = 0; i < 7; ++i) {
+        const std::string at = "tvsl-set: --from calc/t.csv: line " + std::to_string(i + 2) + ": ";
+        expected += at + "\"author_hex\": takes the field's 18 bytes as 36 hex digits, not 7.46573746572202E+035\n";
+        if (const char* hex = title_hex_as_calc_saves_it[i])
+            expected += at + "\"title_hex\": takes the field's 30 bytes as 60 hex digits, not " + hex + "\n";
+    }
+    EXPECT_EQ(r.err, expected);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(states(), before);
+}
+
+// The apostrophe tvsl-info --csv puts before a cell that a spreadsheet
+// would take for a formula, and before one that starts with an apostrophe,
+// is taken off again; Calc keeps it when it saves the CSV.
+TEST_F(table_test, a_csv_cells_leading_apostrophe_is_taken_off) {
+    const char* const titles[] = {"=1+1", "+1", "-1", "@x", "\tx", "\rx", "'quoted'", "plain"};
+    std::string table = "file,title\r\n";
+    std::vector<file_image> expected;
+    for (std::size_t i = 0; i < std::size(titles); ++i) {
+        const std::string name = "F" + std::to_string(i) + ".P2";
+        put(name, make_pic2({}), 1000000000, 5);
+        header_fields fields;
+        fields.title = titles[i];
+        expected.push_back({make_pic2(fields), 1000000000, 5});
+        const std::string cell = std::string(titles[i]) == "plain" ? "plain" : "'" + std::string(titles[i]);
+        table += name + ",\"" + cell + "\"\r\n";
+    }
+    write("t.csv", table);
+    const run_result r = set({"--from", "t.csv", "--file-date", "keep"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "tvsl-set: 8 files edited\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(states(), expected);
+    // Through JSON the apostrophe is the text's own.
+    write("t.json", "[{\"file\": \"F7.P2\", \"title\": \"'x\"}]");
+    ASSERT_EQ(set({"--from", "t.json"}).status, 0);
+    header_fields apostrophe;
+    apostrophe.title = "'x";
+    EXPECT_EQ(read("F7.P2"), make_pic2(apostrophe));
+}
+
+TEST_F(table_test, a_table_with_many_bad_values_names_twenty_then_how_many_more) {
+    put("A.P2", make_pic2({}), 1000000000, 5);
+    const std::vector<file_image> before = states();
+    std::string table = "file,work_number,aspect_x,aspect_y\n";
+    std::string expected;
+    for (int i = 0; i < 20; ++i) {
+        table += "A.P2,70000,x,1\n";
+        const std::string at = "tvsl-set: --from t: line " + std::to_string(i + 2) + ": ";
+        if (i < 10) {
+            expected += at + "\"work_number\": takes a whole number from 0 to 65535, not 70000\n" + at +
+                        "\"aspect_x\": takes a whole number from 0 to 65535, not x\n";
+        }
+    }
+    write("t", table);
+    const run_result r = set({"--from", "t"});
+    EXPECT_EQ(r.err, expected + "tvsl-set: --from t: and 20 more\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(states(), before);
+}
+
 }  // namespace
 }  // namespace tvsl_test

@@ -2,7 +2,8 @@
 // must hold: a table read has records on lines from 1 in the order of the
 // input, each value on or after its record's line, no key twice in a
 // record, no empty CSV value and UTF-8 throughout; a table refused says
-// why, on a line from 1 unless it is empty.
+// why, on a line from 1 unless it is empty. A workbook's records are its
+// rows in order, each value a cell of its row.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +47,29 @@ bool is_json(std::string_view input) {
     return first != std::string_view::npos && input[first] == '[';
 }
 
+bool is_workbook(std::string_view input) { return input.starts_with("PK\x03\x04"); }
+
+void check_sheet_records(std::string_view input, const std::vector<table_record>& records) {
+    long previous = 1;
+    for (const table_record& record : records) {
+        if (!record.sheet_row || record.line <= previous) fail(input, "sheet rows out of order or below the header");
+        previous = record.line;
+        std::set<std::string> keys;
+        std::int32_t column = -1;
+        for (const table_value& value : record.values) {
+            if (value.line != record.line) fail(input, "a cell outside its row");
+            if (value.column <= column) fail(input, "cells out of order");
+            column = value.column;
+            if (!value.key.empty() && !keys.insert(value.key).second) fail(input, "a key twice in a row");
+            if (value.key.empty() && value.kind != table_value_kind::refused) fail(input, "a value with no column taken");
+            if (value.text.empty()) fail(input, "an empty cell taken");
+            if (!is_utf8(value.key) || !is_utf8(value.text)) fail(input, "a key or value that is not UTF-8");
+        }
+    }
+}
+
 void check_records(std::string_view input, const std::vector<table_record>& records) {
+    if (is_workbook(input)) return check_sheet_records(input, records);
     const long last_line = lines_in(input);
     const bool json = is_json(input);
     long previous = 0;
@@ -81,6 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!records.empty()) fail(input, "records left from a table refused");
     if (problem == "the table is empty") return 0;
+    if (is_workbook(input)) {
+        if (problem.empty()) fail(input, "a workbook refused without a reason");
+        return 0;
+    }
     long line = 0;
     if (std::sscanf(problem.c_str(), "line %ld: ", &line) != 1 || line < 1 || line > lines_in(input))
         fail(input, "a problem that names no line of the input");

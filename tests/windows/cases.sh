@@ -282,6 +282,8 @@ set_case label="an undo of a log that is not one touches nothing" setup=pic_and_
 set_case label="--from a CSV table a spreadsheet saved" setup=table_pics locale=utf8 args="--from t.csv"
 set_case label="--from a JSON table, with an option beside it" setup=table_pics args="--from t.json --number 8"
 set_case label="--from a table with a misspelt column touches nothing" setup=table_pics args="--from bad.csv"
+set_case label="--from a workbook" setup=workbook_pics locale=utf8 args="--from t.xlsx"
+set_case label="--from a workbook with a formula touches nothing" setup=workbook_pics args="--from bad.xlsx"
 info_lost_case label="a report into a pipe whose reader has gone" program=tvsl-set output=pipe \
   args="--title T PIC.P2 SRC.P2"
 turns_case label="tvsl-set waits for a tvsl run that holds the file" setup=pic first="PIC W" prompt=">> " \

@@ -117,3 +117,20 @@ table_pics() {
   printf 'file,titel\r\nPIC.P2,x\r\n' > bad.csv
   touch -d @1000000000 t.csv t.json bad.csv
 }
+# A workbook as a script writes one: the columns in another order, a number
+# typed in, a cell with a line break; and one with a formula.
+workbook_pics() {
+  pic
+  pic 絵.P2
+  /usr/bin/python3 -c '
+import openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(["title", "file", "work_number"])
+ws.append(["Sea,\nat dusk", "PIC.P2", 4242])
+ws.append(["夕焼け", "絵.P2", None])
+wb.save("t.xlsx")
+ws["A3"] = "=1+1"
+wb.save("bad.xlsx")'
+  touch -d @1000000000 t.xlsx bad.xlsx
+}
