@@ -51,7 +51,7 @@ void append_escaped_bytes(std::string_view bytes, std::string& out);
 // character of the same value, and that character is no control: a run of
 // such bytes is the same text in UTF-8, and is copied as it stands.
 const std::array<bool, 256>& cp932_printable_ascii();
-// The count of bytes at `at` and after it that `plain` marks.
+// Where the run of bytes that `plain` marks, from `at` on, ends.
 inline std::size_t plain_run_end(std::string_view text, std::size_t at, const std::array<bool, 256>& plain) {
     while (at < text.size() && plain[static_cast<unsigned char>(text[at])]) ++at;
     return at;
