@@ -91,6 +91,35 @@ constexpr auto part_places = [] {
     return places;
 }();
 
+// `, "KEY": ` of each field tvsl-info's JSON shows, written once at build
+// time, end to end: a member starts with one append of a known length.
+constexpr std::size_t member_start_length(const header_field& f) {
+    return std::char_traits<char>::length(f.key) + std::char_traits<char>::length(", \"\": ");
+}
+
+constexpr std::size_t member_starts_length() {
+    std::size_t length = 0;
+    for (const header_field* f : json_fields) length += member_start_length(*f);
+    return length;
+}
+
+struct json_member_starts {
+    std::array<char, member_starts_length()> text{};
+    std::array<std::size_t, json_fields.size() + 1> ends{};
+};
+
+constexpr json_member_starts member_starts = [] {
+    json_member_starts starts;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < json_fields.size(); ++i) {
+        for (const char c : std::string_view(", \"")) starts.text[at++] = c;
+        for (const char c : std::string_view(json_fields[i]->key)) starts.text[at++] = c;
+        for (const char c : std::string_view("\": ")) starts.text[at++] = c;
+        starts.ends[i + 1] = at;
+    }
+    return starts;
+}();
+
 // Inlined in the loop of tvsl-info's JSON, which runs for every key of every file.
 [[gnu::always_inline]] inline void append_json_value(const header_value& value, std::string& out) {
     switch (value.kind) {
@@ -149,12 +178,11 @@ void append_json_field_value(const field_source& source, const header_field& fie
 }
 
 void append_json_fields(const field_source& source, std::string& out) {
-    for (const header_field* field : json_fields) {
-        const header_value value = field_value(source, *field);
+    for (std::size_t i = 0; i < json_fields.size(); ++i) {
+        const header_value value = field_value(source, *json_fields[i]);
         if (value.kind == value_kind::absent) continue;
-        out.append(", \"");
-        out.append(field->key);
-        out.append("\": ");
+        const std::size_t start = member_starts.ends[i];
+        out.append(member_starts.text.data() + start, member_starts.ends[i + 1] - start);
         append_json_value(value, out);
     }
 }

@@ -65,12 +65,48 @@ void append_escaped_bytes(std::string_view bytes, std::string& out) {
 
 void append_shown_cp932(std::string_view sjis, std::string& out) { append_shown_text(sjis, cp932_decode, out); }
 
+// Asked of the conversion itself, once, rather than assumed: code page 932
+// as some converters read it puts the yen sign and the overline at 0x5C
+// and 0x7E.
+const std::array<bool, 256>& cp932_printable_ascii() {
+    static const std::array<bool, 256> plain = [] {
+        std::array<bool, 256> bytes{};
+        for (unsigned b = 0x20; b < 0x7F; ++b) {
+            const auto byte = static_cast<unsigned char>(b);
+            char32_t c = 0;
+            bytes[b] = cp932_decode(&byte, 1, c) == 1 && c == b;
+        }
+        return bytes;
+    }();
+    return plain;
+}
+
 namespace {
 
-// A table's cell has no escapes: a control can only be replaced.
-void append_cell_decoded(std::string_view text, character_decoder decode, std::string& out) {
-    for_each_decoded(text, decode,
-                     [&](char32_t c) { utf8_encode(is_control_character(c) ? replacement_character : c, out); });
+// Printable ASCII is the same in UTF-8 and no control.
+constexpr std::array<bool, 256> utf8_printable_ascii = [] {
+    std::array<bool, 256> bytes{};
+    for (unsigned b = 0x20; b < 0x7F; ++b) bytes[b] = true;
+    return bytes;
+}();
+
+// A table's cell has no escapes: a control can only be replaced. The
+// texts are mostly ASCII: a run of it is copied whole, and only the
+// characters between runs are decoded one at a time.
+void append_cell_decoded(std::string_view text, character_decoder decode, const std::array<bool, 256>& plain,
+                         std::string& out) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t run_end = plain_run_end(text, at, plain);
+        out.append(text.data() + at, run_end - at);
+        at = run_end;
+        if (at == text.size()) return;
+        char32_t c = 0;
+        const std::size_t n = decode(bytes + at, text.size() - at, c);
+        utf8_encode(n == 0 || is_control_character(c) ? replacement_character : c, out);
+        at += n == 0 ? 1 : n;
+    }
 }
 
 }  // namespace
@@ -79,9 +115,13 @@ void append_decoded_cp932(std::string_view sjis, std::string& out) {
     for_each_decoded(sjis, cp932_decode, [&](char32_t c) { utf8_encode(c, out); });
 }
 
-void append_cell_from_cp932(std::string_view sjis, std::string& out) { append_cell_decoded(sjis, cp932_decode, out); }
+void append_cell_from_cp932(std::string_view sjis, std::string& out) {
+    append_cell_decoded(sjis, cp932_decode, cp932_printable_ascii(), out);
+}
 
-void append_cell_from_utf8(std::string_view utf8, std::string& out) { append_cell_decoded(utf8, utf8_decode, out); }
+void append_cell_from_utf8(std::string_view utf8, std::string& out) {
+    append_cell_decoded(utf8, utf8_decode, utf8_printable_ascii, out);
+}
 
 namespace {
 
@@ -91,6 +131,8 @@ bool whole_utf8(std::string_view text, bool controls) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t at = 0;
     while (at < text.size()) {
+        at = plain_run_end(text, at, utf8_printable_ascii);
+        if (at == text.size()) return true;
         char32_t c = 0;
         const std::size_t n = utf8_decode(bytes + at, text.size() - at, c);
         if (n == 0 || (!controls && is_control_character(c))) return false;
@@ -107,11 +149,16 @@ bool is_utf8(std::string_view text) { return whole_utf8(text, true); }
 // it reads is encoded back to the same bytes.
 bool is_cell_text(std::string_view text) { return whole_utf8(text, false); }
 
+// Every header field is written in hex in every record: the string grows
+// once, and the digits are written into it.
 void append_hex(std::string_view bytes, std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + 2 * bytes.size());
+    char* digit = out.data() + start;
     for (const char ch : bytes) {
         const auto byte = static_cast<unsigned char>(ch);
-        out.push_back(hex_digits[byte >> 4]);
-        out.push_back(hex_digits[byte & 15]);
+        *digit++ = hex_digits[byte >> 4];
+        *digit++ = hex_digits[byte & 15];
     }
 }
 

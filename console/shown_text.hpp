@@ -4,6 +4,7 @@
 // as a control.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -46,6 +47,15 @@ void append_shown_text(std::string_view text, character_decoder decode, std::str
 void append_shown_visibly(std::string_view text, character_decoder decode, std::string& out);
 // Every byte as "\xNN".
 void append_escaped_bytes(std::string_view bytes, std::string& out);
+// For each byte, true when code page 932 reads it alone as the ASCII
+// character of the same value, and that character is no control: a run of
+// such bytes is the same text in UTF-8, and is copied as it stands.
+const std::array<bool, 256>& cp932_printable_ascii();
+// Where the run of bytes that `plain` marks, from `at` on, ends.
+inline std::size_t plain_run_end(std::string_view text, std::size_t at, const std::array<bool, 256>& plain) {
+    while (at < text.size() && plain[static_cast<unsigned char>(text[at])]) ++at;
+    return at;
+}
 // The same as append_shown_text for Shift-JIS (code page 932).
 void append_shown_cp932(std::string_view sjis, std::string& out);
 // A header's text as a reader of tvsl-info's JSON string gets it back

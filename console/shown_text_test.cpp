@@ -3,9 +3,74 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include "codepage/codepage.hpp"
 
 namespace {
+
+// The UTF-8 of `sjis` as glibc's iconv reads code page 932; empty when
+// the host has no such converter.
+std::string iconv_utf8_from_cp932(const std::string& sjis) {
+    const iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    std::string out(4 * sjis.size(), '\0');
+    char* src = const_cast<char*>(sjis.data());
+    std::size_t left = sjis.size();
+    char* dst = out.data();
+    std::size_t room = out.size();
+    const bool whole = iconv(cd, &src, &left, &dst, &room) != static_cast<std::size_t>(-1);
+    iconv_close(cd);
+    out.resize(whole ? out.size() - room : 0);
+    return out;
+}
+
+// A JSON string's contents of UTF-8 text that holds no control.
+std::string json_escaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+// Each printable ASCII byte, alone, in a run of ASCII and between two-byte
+// characters: what a cell and a JSON string hold of it is what iconv reads.
+TEST(shown_text, printable_ascii_comes_out_as_iconv_reads_it_in_a_run_or_alone) {
+    std::string ascii;
+    for (char c = 0x20; c < 0x7f; ++c) ascii.push_back(c);
+    std::vector<std::string> texts = {ascii, "\x83\x65" + ascii + "\x83\x65", "\x1b" + ascii + "\x7f"};
+    for (const char c : ascii) texts.push_back(std::string(1, c) + "\x83\x65" + c + c);
+    for (const std::string& sjis : texts) {
+        std::string readable = sjis;
+        for (char& c : readable) {
+            if (c == 0x1b || c == 0x7f) c = ' ';
+        }
+        const std::string utf8 = iconv_utf8_from_cp932(readable);
+        if (utf8.empty()) GTEST_SKIP() << "this host's iconv has no CP932";
+        const std::string r = "\xef\xbf\xbd";
+        std::string cell_expected = utf8;
+        std::string json_expected = json_escaped(utf8);
+        if (sjis.front() == 0x1b) {
+            cell_expected = r + utf8.substr(1, utf8.size() - 2) + r;
+            json_expected = "\\u001b" + json_escaped(utf8.substr(1, utf8.size() - 2)) + "\\u007f";
+        }
+        std::string cell;
+        append_cell_from_cp932(sjis, cell);
+        EXPECT_EQ(cell, cell_expected) << sjis;
+        std::string json;
+        append_json_from_cp932(sjis, json);
+        EXPECT_EQ(json, json_expected) << sjis;
+    }
+    std::string cell;
+    append_cell_from_utf8(ascii, cell);
+    EXPECT_EQ(cell, ascii);
+    EXPECT_TRUE(is_cell_text(ascii));
+    std::string json;
+    append_json_from_utf8(ascii, json);
+    EXPECT_EQ(json, json_escaped(ascii));
+}
 
 struct shown_case {
     std::string sjis;

@@ -119,19 +119,21 @@ void show_file(const std::string& name, const file_place& place, const char* why
             }
             break;
         case report_form::csv:
+            text.clear();
+            if (why == nullptr) {
+                append_csv_row(look, text);
+            } else {
+                append_csv_error_row(look.name, why, text);
+            }
+            break;
         case report_form::xlsx:
             if (why == nullptr) {
                 table_row_cells(look, cells);
             } else {
                 table_error_cells(look.name, why, cells);
             }
-            if (run.form == report_form::xlsx) {
-                run.workbook->add_row(cells);
-                return;
-            }
-            text.clear();
-            append_csv_row(cells, text);
-            break;
+            run.workbook->add_row(cells);
+            return;
     }
     host_console_utf8(text.data(), text.size());
 }

@@ -1,5 +1,7 @@
 #include "records/json_write.hpp"
 
+#include <array>
+
 #include "codepage/codepage.hpp"
 #include "console/shown_text.hpp"
 
@@ -20,15 +22,48 @@ void append_json_code_point(char32_t c, std::string& out) {
     }
 }
 
-void append_json_decoded(std::string_view text, character_decoder decode, std::string& out) {
-    for_each_decoded(text, decode, [&](char32_t c) { append_json_code_point(c, out); });
+// The bytes of `printable` that a JSON string holds as they are: all but
+// the quote and the backslash.
+constexpr std::array<bool, 256> unescaped(std::array<bool, 256> printable) {
+    printable['"'] = false;
+    printable['\\'] = false;
+    return printable;
+}
+
+constexpr std::array<bool, 256> utf8_unescaped = unescaped([] {
+    std::array<bool, 256> bytes{};
+    for (unsigned b = 0x20; b < 0x7F; ++b) bytes[b] = true;
+    return bytes;
+}());
+
+// Most of the text is ASCII that needs no escape: a run of it is copied
+// whole, and only the characters between runs are decoded one at a time.
+void append_json_decoded(std::string_view text, character_decoder decode, const std::array<bool, 256>& plain,
+                         std::string& out) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t run_end = plain_run_end(text, at, plain);
+        out.append(text.data() + at, run_end - at);
+        at = run_end;
+        if (at == text.size()) return;
+        char32_t c = 0;
+        const std::size_t n = decode(bytes + at, text.size() - at, c);
+        append_json_code_point(n == 0 ? replacement_character : c, out);
+        at += n == 0 ? 1 : n;
+    }
 }
 
 }  // namespace
 
-void append_json_from_cp932(std::string_view sjis, std::string& out) { append_json_decoded(sjis, cp932_decode, out); }
+void append_json_from_cp932(std::string_view sjis, std::string& out) {
+    static const std::array<bool, 256> cp932_unescaped = unescaped(cp932_printable_ascii());
+    append_json_decoded(sjis, cp932_decode, cp932_unescaped, out);
+}
 
-void append_json_from_utf8(std::string_view utf8, std::string& out) { append_json_decoded(utf8, utf8_decode, out); }
+void append_json_from_utf8(std::string_view utf8, std::string& out) {
+    append_json_decoded(utf8, utf8_decode, utf8_unescaped, out);
+}
 
 namespace {
 
