@@ -28,6 +28,10 @@ bool host_colour_wanted();
 // One of the tool's own Shift-JIS texts; converted when the host's
 // encoding is another one.
 void host_console_text(const char* text, std::size_t size);
+// One of the tool's own texts given in both its forms, its Shift-JIS bytes
+// and the same characters in UTF-8: a console that takes UTF-8 gets the
+// UTF-8 as it stands, any other the Shift-JIS as host_console_text gives it.
+void host_console_own_text(const char* shift_jis, std::size_t shift_jis_size, const char* utf8, std::size_t utf8_size);
 // Bytes that are the host's own already (file names): written as they are.
 // Text from outside goes through append_shown_text with the decoder
 // host_console_character (platform/host_encoding.hpp) first, so that none

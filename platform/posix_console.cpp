@@ -177,6 +177,20 @@ void host_console_text(const char* text, std::size_t size) {
     }
 }
 
+// The UTF-8 form is what console_append_as_utf8 would make of the Shift-JIS
+// one, made by the build: copying it spares the run the conversion. The
+// forms that go out as they stand are appended here, without the detour
+// through host_console_text, as a run prints a dozen of them.
+void host_console_own_text(const char* shift_jis, std::size_t shift_jis_size, const char* utf8, std::size_t utf8_size) {
+    if (host_speaks_utf8()) {
+        console_append(utf8, utf8_size);
+    } else if (!host_converts_text()) {
+        console_append(shift_jis, shift_jis_size);
+    } else {
+        host_console_text(shift_jis, shift_jis_size);
+    }
+}
+
 void host_console_raw(const char* bytes, std::size_t size) { console_append(bytes, size); }
 
 void host_console_utf8(const char* bytes, std::size_t size) { console_append(bytes, size); }

@@ -189,6 +189,12 @@ void host_console_text(const char* text, std::size_t size) {
     append_wide(wide);
 }
 
+// A console is written UTF-16 made from the Shift-JIS, and a file or a pipe
+// takes the Shift-JIS bytes, as from host_console_text.
+void host_console_own_text(const char* shift_jis, std::size_t shift_jis_size, const char*, std::size_t) {
+    host_console_text(shift_jis, shift_jis_size);
+}
+
 // Names are held as UTF-8: shown whole on a console, in Shift-JIS elsewhere.
 void host_console_raw(const char* bytes, std::size_t size) {
     const std::string name(bytes, size);

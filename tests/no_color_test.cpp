@@ -34,18 +34,24 @@ TEST_F(no_color_test, a_run_a_failure_and_the_usage_screen_lose_their_colours_on
         {"a failure", {"PIC", "a"}, "not a Pic2 file at all"},
         {"the usage screen", {}, make_pic2({})},
     };
-    for (const row& r : rows) {
-        write("PIC.P2", r.file);
-        const run_result coloured = run(with_env(r.args, {}));
-        write("PIC.P2", r.file);
-        const run_result plain = run(with_env(r.args, {"NO_COLOR=1"}));
-        EXPECT_NE(coloured.out.find("\x1b["), std::string::npos) << r.what;
-        EXPECT_EQ(plain.out, without_colour(coloured.out)) << r.what;
-        EXPECT_EQ(plain.status, coloured.status) << r.what;
-        // An empty NO_COLOR asks for nothing.
-        write("PIC.P2", r.file);
-        EXPECT_EQ(run(with_env(r.args, {"NO_COLOR="})).out, coloured.out) << r.what;
+    // In a UTF-8 locale the texts go out in their UTF-8 form, cut the same way.
+    for (const std::string locale : {"LC_ALL=C", "LC_ALL=C.UTF-8"}) {
+        for (const row& r : rows) {
+            write("PIC.P2", r.file);
+            const run_result coloured = run(with_env(r.args, {locale}));
+            write("PIC.P2", r.file);
+            const run_result plain = run(with_env(r.args, {locale, "NO_COLOR=1"}));
+            EXPECT_NE(coloured.out.find("\x1b["), std::string::npos) << r.what << ", " << locale;
+            EXPECT_EQ(plain.out, without_colour(coloured.out)) << r.what << ", " << locale;
+            EXPECT_EQ(plain.status, coloured.status) << r.what << ", " << locale;
+            // An empty NO_COLOR asks for nothing.
+            write("PIC.P2", r.file);
+            EXPECT_EQ(run(with_env(r.args, {locale, "NO_COLOR="})).out, coloured.out) << r.what << ", " << locale;
+        }
     }
+    const std::string usage_utf8 = run(with_env({}, {"LC_ALL=C.UTF-8", "NO_COLOR=1"})).out;
+    EXPECT_NE(usage_utf8.find("使い方 : \n"), std::string::npos);
+    EXPECT_NE(usage_utf8.find(" ---- more ----\n\x1b[1A"), std::string::npos);
     // The pager's cursor movement stays.
     const run_result usage = run(with_env({}, {"NO_COLOR=yes"}));
     EXPECT_NE(usage.out.find("\x1b[1A"), std::string::npos);

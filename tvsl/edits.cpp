@@ -1,6 +1,6 @@
 #include "tvsl/edits.hpp"
 
-#include <cstring>
+#include <string>
 
 #include "console/console.hpp"
 #include "console/texts.hpp"
@@ -11,15 +11,12 @@ namespace {
 
 std::uint8_t* field_at(pic2_header& block, std::size_t offset) { return block.data() + offset; }
 
-[[noreturn]] void end_unconvertible(const char* what) {
-    std::string text = text_fail_convert_before;
-    text += what;
-    text += text_fail_convert_after;
-    fail(text.c_str());
+[[noreturn]] void end_unconvertible(const tool_text& what) {
+    fail_naming(text_fail_convert_before, what, text_fail_convert_after);
 }
 
 void fill_from_host_text(pic2_header& block, std::size_t offset, std::size_t width, const std::string& host_text,
-                         const char* what) {
+                         const tool_text& what) {
     if (!fill_text_field_from_host(field_at(block, offset), width, host_text)) end_unconvertible(what);
 }
 
@@ -27,20 +24,17 @@ void fill_from_environment(pic2_header& block) {
     const char* name = nullptr;
     const char* value = author_from_environment(name);
     if (value == nullptr) return;
-    fill_from_host_text(block, header_offset::author, header_width::author, value, name);
+    fill_from_host_text(block, header_offset::author, header_width::author, value, ascii_tool_text(name));
 }
 
-void fill_from_keyboard(pic2_header& block, std::size_t offset, std::size_t width, const char* prompt,
-                        const char* what) {
+void fill_from_keyboard(pic2_header& block, std::size_t offset, std::size_t width, const tool_text& prompt,
+                        const tool_text& what) {
     print_line(prompt);
     print_bare(text_typed_word_prompt);
     std::string word;
     const word_result result = host_read_word(width, word);
     if (result == word_result::unconvertible) end_unconvertible(what);
-    if (result == word_result::failed) {
-        const std::string text = std::string(text_fail_read_before) + what + text_fail_read_after;
-        fail(text.c_str());
-    }
+    if (result == word_result::failed) fail_naming(text_fail_read_before, what, text_fail_read_after);
     print_line(text_after_typed_word);
     fill_text_field(field_at(block, offset), width, word.c_str());
 }

@@ -3,6 +3,8 @@
 // its status, so every run leaves through the program's main.
 #pragma once
 
+#include "console/tool_text.hpp"
+
 struct run_end {
     int status;
 };
@@ -10,4 +12,7 @@ struct run_end {
 // Ends the run with `status`.
 [[noreturn]] void end_run(int status);
 // A failure that ends the run: its red line, then status 255.
-[[noreturn]] void fail(const char* text);
+[[noreturn]] void fail(const tool_text& text);
+// The same for a failure that names what failed between the two parts of
+// its text.
+[[noreturn]] void fail_naming(const tool_text& before, const tool_text& what, const tool_text& after);

@@ -13,7 +13,7 @@ constexpr int page_length = 14;
 
 void show_usage() {
     int count = 0;
-    for (const char* const* line = usage_lines; **line != '\0'; ++line) {
+    for (const tool_text* line = usage_lines; !line->shift_jis.empty(); ++line) {
         print_line(*line);
         if (++count > page_length - 1) {
             print_bare(text_pager_prompt);

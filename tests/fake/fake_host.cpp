@@ -400,6 +400,11 @@ directory_list host_list_directory(int directory, const std::function<void(const
 
 void host_console_text(const char* text, std::size_t size) { the_world.out.append(text, size); }
 
+// This console takes Shift-JIS (see host_console_character below).
+void host_console_own_text(const char* shift_jis, std::size_t shift_jis_size, const char*, std::size_t) {
+    the_world.out.append(shift_jis, shift_jis_size);
+}
+
 void host_console_raw(const char* bytes, std::size_t size) { the_world.out.append(bytes, size); }
 
 void host_console_utf8(const char* bytes, std::size_t size) { the_world.out.append(bytes, size); }
