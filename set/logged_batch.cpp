@@ -5,7 +5,7 @@
 #include "console/shown_text.hpp"
 #include "platform/host_durable.hpp"
 #include "set/file_edit.hpp"
-#include "set/undo_log.hpp"
+#include "undo/undo_log.hpp"
 
 namespace {
 

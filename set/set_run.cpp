@@ -17,7 +17,7 @@
 #include "set/options.hpp"
 #include "set/report.hpp"
 #include "set/table_edits.hpp"
-#include "set/undo.hpp"
+#include "undo/undo.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "set/undo_log.hpp"
+#include "undo/undo_log.hpp"
 
 #include <charconv>
 #include <cstring>

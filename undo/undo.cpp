@@ -1,4 +1,4 @@
-#include "set/undo.hpp"
+#include "undo/undo.hpp"
 
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@
 #include "set/file_edit.hpp"
 #include "set/lock_wait.hpp"
 #include "set/report.hpp"
-#include "set/undo_log.hpp"
+#include "undo/undo_log.hpp"
 
 namespace {
 
