@@ -6,6 +6,8 @@
 #include "console/shown_text.hpp"
 #include "platform/host.hpp"
 
+const char info_program_name[] = "tvsl-info";
+
 const char info_usage[] =
     "Usage: tvsl-info [OPTION]... FILE...\n"
     "Shows what the header of each Pic2 file holds. Reads the first 120 bytes\n"

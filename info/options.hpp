@@ -23,3 +23,6 @@ using file_name_walk = name_walk;
 const char* next_file_name(int argc, char** argv, file_name_walk& walk);
 
 extern const char info_usage[];
+
+// The program's name, as its lines on standard error begin.
+extern const char info_program_name[];

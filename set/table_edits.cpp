@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "batch/output.hpp"
 #include "codepage/codepage.hpp"
 #include "console/shown_text.hpp"
 #include "header/fields.hpp"
@@ -81,9 +82,7 @@ struct refusal {
     const std::string& table_name;
 
     bool operator()(long line, std::string_view key, const std::string& why) const {
-        problem = "tvsl-set: --from ";
-        append_shown_text(table_name, host_console_character, problem);
-        problem += ": line " + std::to_string(line) + ": \"";
+        problem = failure_line("--from ", table_name, "line " + std::to_string(line) + ": \"");
         // A key is UTF-8 from the table: what shows nothing of itself in it
         // (a byte-order mark inside a column's name) is escaped first.
         std::string visible;
@@ -308,11 +307,8 @@ void put_text(const table_edit& edit, changed_part part, const std::array<std::u
 }  // namespace
 
 bool load_table(const std::string& table_name, std::string& bytes, std::string& problem) {
-    const auto refuse = [&](const char* why) {
-        problem = "tvsl-set: --from ";
-        append_shown_text(table_name, host_console_character, problem);
-        problem += ": ";
-        problem += why;
+    const auto refuse = [&](std::string_view why) {
+        problem = failure_line("--from ", table_name, why);
         return false;
     };
     if (table_name == "-") return host_read_standard_input(bytes) || refuse("standard input cannot be read");
@@ -324,7 +320,7 @@ bool load_table(const std::string& table_name, std::string& bytes, std::string& 
     for (;;) {
         const long got = host_read(fd, chunk, sizeof chunk);
         if (got < 0) {
-            const char* why = with_failure_reason("cannot be read");
+            const std::string why = with_failure_reason("cannot be read");
             host_close(fd);
             return refuse(why);
         }
@@ -363,9 +359,7 @@ bool read_table_edits(std::string_view bytes, const std::string& table_name, std
     std::string why;
     if (!read_table_records(bytes, take, why, &columns)) {
         if (problem.empty()) {
-            problem = "tvsl-set: --from ";
-            append_shown_text(table_name, host_console_character, problem);
-            problem += ": " + why;
+            problem = failure_line("--from ", table_name, why);
         }
         return false;
     }
