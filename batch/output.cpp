@@ -13,10 +13,8 @@ namespace {
 // once it has grown.
 std::string line;
 
-const char* program_name = "";
-
 void append_failure(std::string_view subject, std::string_view name, std::string_view why, std::string& out) {
-    out.assign(program_name);
+    out.assign(batch_program());
     out.append(": ");
     out.append(subject);
     append_shown_text(name, host_console_character, out);
@@ -34,12 +32,8 @@ void append_number(std::uint64_t value, std::string& out) {
     out.append(digits, end);
 }
 
-void name_batch_program(const char* name) { program_name = name; }
-
-const char* batch_program() { return program_name; }
-
 std::string program_line(std::string_view what) {
-    std::string out(program_name);
+    std::string out(batch_program());
     out.append(": ");
     out.append(what);
     return out;
@@ -56,8 +50,9 @@ void say_failure(std::string_view text) { host_error_line(text.data(), text.size
 void say_out_of_memory() {
     constexpr std::string_view what = ": out of memory";
     char text[64 + what.size()];
-    const std::size_t name_size = std::min(std::strlen(program_name), sizeof text - what.size());
-    std::memcpy(text, program_name, name_size);
+    const char* name = batch_program();
+    const std::size_t name_size = std::min(std::strlen(name), sizeof text - what.size());
+    std::memcpy(text, name, name_size);
     std::memcpy(text + name_size, what.data(), what.size());
     host_error_line(text, name_size + what.size());
 }

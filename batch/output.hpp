@@ -6,15 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "batch/program_name.hpp"
+
 // Writes `literal` to standard output as it stands.
 void print(const char* literal);
 
 void append_number(std::uint64_t value, std::string& out);
-
-// The program that runs, named once as it starts: every line it says on
-// standard error begins with its name.
-void name_batch_program(const char* name);
-const char* batch_program();
 
 // "PROGRAM: " and `what`: a line of the program's own, without its line
 // end.
