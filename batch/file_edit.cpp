@@ -62,11 +62,19 @@ void fail_edit(file_edit& edit, std::string why) {
 }
 
 bool open_for_edit(const file_place& place, std::string_view name, file_edit& edit) {
-    // The name's storage is kept from file to file.
-    std::string storage = std::move(edit.name);
-    edit = file_edit{};
-    edit.name = std::move(storage);
+    // Field by field, so that the texts' room is kept from file to file;
+    // the headers are read or planned before they are used.
     edit.name.assign(name);
+    edit.fd = -1;
+    edit.identity = file_identity{};
+    edit.result.error.clear();
+    edit.result.changed = 0;
+    edit.result.cuts = text_cuts{};
+    edit.written = false;
+    edit.got = 0;
+    edit.dated = file_time{};
+    edit.new_date = file_time{};
+    edit.header_changed = 0;
     const look_open opened = host_open_regular_update(place, edit.fd);
     if (opened == look_open::opened) return true;
     edit.fd = -1;
@@ -114,9 +122,7 @@ bool date_for_edit(file_edit& edit, const file_place& place) {
     return false;
 }
 
-void plan_change(file_edit& edit, const pic2_header& block, const file_time& date, unsigned header_changed,
-                 unsigned changed) {
-    edit.block = block;
+void plan_change(file_edit& edit, const file_time& date, unsigned header_changed, unsigned changed) {
     edit.new_date = date;
     edit.header_changed = header_changed;
     edit.result.changed = changed;

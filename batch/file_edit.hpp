@@ -60,7 +60,8 @@ void fail_edit(file_edit& edit, std::string why);
 // line gives and returns false; the file then stays open for the close.
 
 // Opens the file at `place`, shown as `name`, for reading and writing; one
-// that is no regular file is never opened.
+// that is no regular file is never opened. What the edit held of the file
+// before is let go, but for the room of its texts.
 bool open_for_edit(const file_place& place, std::string_view name, file_edit& edit);
 // Takes the lock, saying so once while another program holds it and
 // waiting for it at most `wait_seconds` (see take_lock).
@@ -75,11 +76,11 @@ bool check_pic2_header(file_edit& edit);
 // here, goes with the header read.
 bool date_for_edit(file_edit& edit, const file_place& place);
 
-// What the file is to get: the header `block` (written when
-// `header_changed` is nonzero) and the date `date`; `changed` says what the
-// report shows as changed. The result says the file before and after.
-void plan_change(file_edit& edit, const pic2_header& block, const file_time& date, unsigned header_changed,
-                 unsigned changed);
+// What the file is to get: the header the caller put in `edit.block`
+// (written when `header_changed` is nonzero) and the date `date`;
+// `changed` says what the report shows as changed. The result says the
+// file before and after.
+void plan_change(file_edit& edit, const file_time& date, unsigned header_changed, unsigned changed);
 
 // True when the planned edit is to be written: the file is still open.
 bool waits_for_write(const file_edit& edit, bool dry_run);

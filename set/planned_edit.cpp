@@ -38,13 +38,12 @@ void plan_file_edit(file_edit& edit, const file_place& place, const edit_plan& p
     const lock_kind kind = dry_run ? lock_kind::shared : lock_kind::exclusive;
     if (!locked && !lock_for_edit(edit, kind, plan.wait_seconds)) return;
     if (!read_for_edit(edit) || !check_pic2_header(edit) || !date_for_edit(edit, place)) return;
-    pic2_header block = edit.as_read;
-    if (!apply_edit_plan(plan, block, edit.dated.seconds))
+    edit.block = edit.as_read;
+    if (!apply_edit_plan(plan, edit.block, edit.dated.seconds))
         return fail_edit(edit, "its date does not fit in the time stamp");
-    const file_time new_date = date_after(plan, block, edit.dated);
-    const unsigned header_changed = header_changes(edit.as_read, block, plan.touched);
-    plan_change(edit, block, new_date, header_changed,
-                header_changed | (new_date == edit.dated ? 0u : changed_file_date));
+    const file_time new_date = date_after(plan, edit.block, edit.dated);
+    const unsigned header_changed = header_changes(edit.as_read, edit.block, plan.touched);
+    plan_change(edit, new_date, header_changed, header_changed | (new_date == edit.dated ? 0u : changed_file_date));
     edit.result.cuts = plan.cuts;
 }
 

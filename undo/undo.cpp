@@ -93,7 +93,8 @@ bool holds_a_header_of_the_run(file_edit& edit, const undo_record& record) {
 void plan_put_back(file_edit& edit, const undo_record& record) {
     const unsigned changed = parts_that_differ(edit.as_read, record.before, every_header_part) |
                              (edit.dated == record.date_before ? 0u : changed_file_date);
-    plan_change(edit, record.before, record.date_before, edit.as_read == record.before ? 0 : ~0u, changed);
+    edit.block = record.before;
+    plan_change(edit, record.date_before, edit.as_read == record.before ? 0 : ~0u, changed);
 }
 
 // One record taken back, with the guarantees of an edit: the file opened
