@@ -89,8 +89,7 @@ struct run_state {
 // object or a row saying why in JSON or CSV). `why` comes from the walk:
 // a directory that could not be read.
 void show_file(const std::string& name, const file_place& place, const char* walk_why, run_state& run) {
-    // Reused for every file that fails.
-    static std::string why;
+    std::string& why = look.failure;
     why.clear();
     if (walk_why == nullptr) {
         take_look(name, place, why);
