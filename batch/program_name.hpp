@@ -2,5 +2,9 @@
 // says on standard error begins with its name.
 #pragma once
 
-void name_batch_program(const char* name);
-const char* batch_program();
+namespace program_name_detail {
+inline const char* name = "";
+}
+
+inline void name_batch_program(const char* name) { program_name_detail::name = name; }
+inline const char* batch_program() { return program_name_detail::name; }
