@@ -22,16 +22,13 @@ struct walk_level {
     std::vector<kept_entry> to_come;
 };
 
-// Reused: a failure line is said before the next one is made.
-std::string failure_text;
-
-const char* why_unlisted(directory_list result) {
+std::string why_unlisted(directory_list result) {
     return result == directory_list::denied ? "permission denied" : with_failure_reason("cannot be read");
 }
 
 // A directory that the listing found and that is gone, or is a file or a
 // link by now, cannot be read either; the host says which.
-const char* why_unopened(directory_open result) {
+std::string why_unopened(directory_open result) {
     return result == directory_open::denied ? "permission denied" : with_failure_reason("cannot be read");
 }
 
@@ -68,7 +65,7 @@ void enter_directory(int directory, const std::string& path, std::vector<walk_le
     walk_level level{directory, path.size(), {}};
     const directory_list listed = list_kept(directory, level.to_come);
     if (listed != directory_list::listed) {
-        visit(path, file_place{}, why_unlisted(listed));
+        visit(path, file_place{}, why_unlisted(listed).c_str());
         host_close_directory(directory);
         return;
     }
@@ -109,7 +106,7 @@ void walk_tree(int top, std::string& path, const p2_visitor& visit) {
         int inner = -1;
         const directory_open opened = host_open_directory_at(level.directory, entry.name.c_str(), inner);
         if (opened != directory_open::opened) {
-            visit(path, file_place{}, why_unopened(opened));
+            visit(path, file_place{}, why_unopened(opened).c_str());
             continue;
         }
         if (level.to_come.empty()) {
@@ -140,24 +137,24 @@ void walk_p2_files(const std::string& given, bool recursive, const p2_visitor& v
     if (opened == directory_open::not_directory) {
         visit(given, as_given, nullptr);
     } else if (opened != directory_open::opened) {
-        visit(given, file_place{}, why_unopened(opened));
+        visit(given, file_place{}, why_unopened(opened).c_str());
     } else {
         std::string path = given;
         walk_tree(directory, path, visit);
     }
 }
 
-const char* with_failure_reason(const char* what) {
+std::string with_failure_reason(std::string_view what) {
     const char* reason = host_failure_reason();
-    failure_text.assign(what);
+    std::string text(what);
     if (reason[0] != '\0') {
-        failure_text.append(": ");
-        failure_text.append(reason);
+        text.append(": ");
+        text.append(reason);
     }
-    return failure_text.c_str();
+    return text;
 }
 
-const char* open_failure_text(look_open result) {
+std::string open_failure_text(look_open result) {
     switch (result) {
         case look_open::opened: return "";
         case look_open::missing: return "no such file";

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/host.hpp"
 
@@ -56,9 +57,8 @@ void walk_p2_files(const std::string& given, bool recursive, const p2_visitor& v
 bool has_p2_extension(const std::string& name);
 
 // Why a file could not be opened, as the batch programs' failure lines say
-// it, with the system's reason where the host gave one. The text lasts
-// until the next call.
-const char* open_failure_text(look_open result);
+// it, with the system's reason where the host gave one.
+std::string open_failure_text(look_open result);
 // `what`, then ": " and the system's reason for the failure just met when
-// the host gave one. The text lasts until the next call of either.
-const char* with_failure_reason(const char* what);
+// the host gave one: made at once, before another host call can change it.
+std::string with_failure_reason(std::string_view what);

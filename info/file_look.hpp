@@ -1,5 +1,5 @@
 // What one look at a file gave: its header block as far as the file held
-// it, and its modification time.
+// it, and its modification time; or why it failed.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,7 @@ struct file_look {
     pic2_header block{};  // zero past the bytes the file held
     std::size_t held = 0;
     std::int64_t mtime = 0;
+    std::string failure;  // why the look failed; empty when it did not
 };
 
 // True when the file held every byte of the field.

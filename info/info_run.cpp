@@ -46,21 +46,25 @@ look_open open_found(const std::string& found, const file_place& place, int& fd)
     return host_open_regular_read(place, fd, look.mtime);
 }
 
-// Null when the look succeeded; else why it did not.
-const char* take_look(const std::string& name, const file_place& place) {
+// True when the look succeeded; else false, with why it did not in `why`.
+bool take_look(const std::string& name, const file_place& place, std::string& why) {
     int fd = -1;
     const bool given = place.directory == host_working_directory;
     const look_open opened = given ? open_named(name.c_str(), fd) : open_found(name, place, fd);
-    if (opened != look_open::opened) return open_failure_text(opened);
+    if (opened != look_open::opened) {
+        why = open_failure_text(opened);
+        return false;
+    }
     look.block.fill(0);
     const long got = host_read(fd, look.block.data(), look.block.size());
-    const char* why_unread = got < 0 ? with_failure_reason("cannot be read") : nullptr;
+    if (got < 0) why = with_failure_reason("cannot be read");
     // Nothing was written and the bytes are in: a failed close loses nothing.
     host_close(fd);
-    if (why_unread != nullptr) return why_unread;
+    if (got < 0) return false;
     look.held = static_cast<std::size_t>(got);
-    if (!has_pic2_magic(look.block)) return "not a Pic2 file";
-    return nullptr;
+    if (has_pic2_magic(look.block)) return true;
+    why = "not a Pic2 file";
+    return false;
 }
 
 void show_text(bool first) {
@@ -90,14 +94,18 @@ struct run_state {
 // One name: shown, or failed with one line on standard error (and an
 // object or a row saying why in JSON or CSV). `why` comes from the walk:
 // a directory that could not be read.
-void show_file(const std::string& name, const file_place& place, const char* why, run_state& run) {
-    if (why == nullptr) {
-        why = take_look(name, place);
+void show_file(const std::string& name, const file_place& place, const char* walk_why, run_state& run) {
+    std::string& why = look.failure;
+    why.clear();
+    if (walk_why == nullptr) {
+        take_look(name, place, why);
     } else {
         look.name = name;
+        why.assign(walk_why);
     }
-    if (why != nullptr) {
-        report_error("tvsl-info", look.name, why);
+    const bool failed = !why.empty();
+    if (failed) {
+        report_error(look.name, why);
         run.status = 2;
         ++run.failed;
     } else {
@@ -105,14 +113,14 @@ void show_file(const std::string& name, const file_place& place, const char* why
     }
     switch (run.form) {
         case report_form::lines:
-            if (why != nullptr) return;
+            if (failed) return;
             show_text(run.first_shown);
             run.first_shown = false;
             return;
         case report_form::json:
             text.assign(run.first_object ? "" : ",\n");
             run.first_object = false;
-            if (why == nullptr) {
+            if (!failed) {
                 append_json_object(look, text);
             } else {
                 append_json_error(look.name, why, text);
@@ -120,14 +128,14 @@ void show_file(const std::string& name, const file_place& place, const char* why
             break;
         case report_form::csv:
             text.clear();
-            if (why == nullptr) {
+            if (!failed) {
                 append_csv_row(look, text);
             } else {
                 append_csv_error_row(look.name, why, text);
             }
             break;
         case report_form::xlsx:
-            if (why == nullptr) {
+            if (!failed) {
                 table_row_cells(look, cells);
             } else {
                 table_error_cells(look.name, why, cells);
@@ -138,9 +146,11 @@ void show_file(const std::string& name, const file_place& place, const char* why
     host_console_utf8(text.data(), text.size());
 }
 
-const char xlsx_on_terminal[] =
-    "tvsl-info: --xlsx writes a workbook: send it to a file, not a terminal (usage: tvsl-info --xlsx [-r] FILE... > "
-    "TABLE.xlsx)";
+// Made when asked: the program's name is the batch's.
+std::string xlsx_on_terminal() {
+    return program_line("--xlsx writes a workbook: send it to a file, not a terminal (usage: " +
+                        std::string(batch_program()) + " --xlsx [-r] FILE... > TABLE.xlsx)");
+}
 
 // Its bytes as they are: on every host, output that is not a console takes
 // UTF-8 unchanged, and a console was refused before the first file.
@@ -152,9 +162,9 @@ void write_workbook(workbook_writer& workbook) {
 // What a run that a signal cut short got through; the files after it were
 // not looked at.
 void report_interrupted(const run_state& run) {
-    text = "tvsl-info: interrupted: " + std::to_string(run.shown) + " shown, " + std::to_string(run.failed) +
-           " failed, the rest not reached";
-    host_error_line(text.data(), text.size());
+    text = program_line("interrupted: " + std::to_string(run.shown) + " shown, " + std::to_string(run.failed) +
+                        " failed, the rest not reached");
+    say_failure(text);
 }
 
 // Set once the first file is looked at: from then on, a run that cannot
@@ -163,14 +173,14 @@ bool files_begun = false;
 
 int run_info(int argc, char** argv) {
     const info_options options = parse_info_options(argc, argv);
-    if (const auto status = status_before_files("tvsl-info", options, info_usage)) return *status;
+    if (const auto status = status_before_files(batch_program(), options, info_usage)) return *status;
     run_state run;
     run.form = options.json   ? report_form::json
                : options.csv  ? report_form::csv
                : options.xlsx ? report_form::xlsx
                               : report_form::lines;
     // A workbook's bytes on a terminal would be noise, and could steer it.
-    if (run.form == report_form::xlsx && host_output_is_terminal()) return show_usage_error(xlsx_on_terminal);
+    if (run.form == report_form::xlsx && host_output_is_terminal()) return show_usage_error(xlsx_on_terminal());
     if (run.form == report_form::json) print("[\n");
     // The header row even when no file is shown: the table is there, empty.
     if (run.form == report_form::csv) {
@@ -199,21 +209,21 @@ int run_info(int argc, char** argv) {
     if (const int signal = host_ending_signal(); signal != 0) {
         report_interrupted(run);
         // Lost output is said too, but the status is the signal's.
-        status_after_output("tvsl-info", 0);
+        status_after_output(batch_program(), 0);
         return host_status_for_signal(signal);
     }
-    return status_after_output("tvsl-info", run.status);
+    return status_after_output(batch_program(), run.status);
 }
 
 }  // namespace
 
 int tvsl_info_main(int argc, char** argv) {
+    name_batch_program(info_program_name);
     host_start();
     try {
         return run_info(argc, argv);
     } catch (const std::bad_alloc&) {
-        const char line[] = "tvsl-info: out of memory";
-        host_error_line(line, sizeof line - 1);
+        say_out_of_memory();
         return files_begun ? 2 : 1;
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/host.hpp"
 
 const char info_short_usage[] = "tvsl-info [--json | --csv [--bom] | --xlsx] [-r] FILE...";
+const char info_program_name[] = "tvsl-info";
 
 const char info_usage[] =
     "Usage: tvsl-info [OPTION]... FILE...\n"

@@ -27,3 +27,6 @@ const char* next_file_name(int argc, char** argv, file_name_walk& walk);
 extern const char info_usage[];
 // The forms of a run on files, in one line, for the usage errors.
 extern const char info_short_usage[];
+
+// The program's name, as its lines on standard error begin.
+extern const char info_program_name[];

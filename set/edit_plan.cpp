@@ -2,11 +2,12 @@
 
 #include <cstring>
 
+#include "batch/lock_wait.hpp"
+#include "batch/output.hpp"
 #include "console/shown_text.hpp"
 #include "header/fields.hpp"
 #include "header/p2_walk.hpp"
 #include "platform/host.hpp"
-#include "set/lock_wait.hpp"
 #include "timestamp/dos_stamp.hpp"
 #include "timestamp/stamp_rule.hpp"
 
@@ -75,15 +76,16 @@ bool take_author_from_environment(edit_plan& plan, std::string& problem) {
     return plan.set_author;
 }
 
-const char* read_copy_source(const std::string& name, long wait_seconds, pic2_header& source) {
+// Empty when the copy source is read; else why it is not.
+std::string read_copy_source(const std::string& name, long wait_seconds, pic2_header& source) {
     int fd = -1;
     std::int64_t unused_mtime = 0;
     const look_open opened = host_open_regular_read(name.c_str(), fd, unused_mtime);
     if (opened != look_open::opened) return open_failure_text(opened);
-    const char* why = nullptr;
+    std::string why;
     long got = -1;
-    if (const char* not_locked = lock_failure_text(take_lock(fd, lock_kind::shared, name.c_str(), wait_seconds))) {
-        why = not_locked;
+    if (const lock_result locked = take_lock(fd, lock_kind::shared, name, wait_seconds); locked != lock_result::taken) {
+        why = lock_failure_text(locked);
     } else if ((got = read_header(fd, source)) < 0) {
         why = with_failure_reason("cannot be read");
     } else if (!has_pic2_magic(source)) {
@@ -186,11 +188,8 @@ bool prepare_edit_plan(const set_options& options, edit_plan& plan, std::string&
     plan.touched = parts_touched(plan);
     plan.wait_seconds = options.wait_seconds;
     if (plan.copy) {
-        if (const char* why = read_copy_source(options.copy_from, plan.wait_seconds, plan.source)) {
-            problem = "tvsl-set: --copy-from ";
-            append_shown_text(options.copy_from, host_console_character, problem);
-            problem += ": ";
-            problem += why;
+        if (const std::string why = read_copy_source(options.copy_from, plan.wait_seconds, plan.source); !why.empty()) {
+            problem = failure_line("--copy-from ", options.copy_from, why);
             return false;
         }
     }

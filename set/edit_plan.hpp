@@ -8,17 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "batch/file_edit.hpp"
 #include "batch/header_fields.hpp"
 #include "header/block.hpp"
 #include "header/fields.hpp"
 #include "set/options.hpp"
 #include "set/path_values.hpp"
-
-// A text cut to fit its field: which fields were, and the bytes each kept.
-struct text_cuts {
-    unsigned parts = 0;  // changed_part bits of the text fields
-    std::size_t author = 0, subtitle = 0, title = 0;
-};
 
 // The texts that take parts of each file's path, filled in per file.
 struct path_texts {

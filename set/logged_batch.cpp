@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "console/shown_text.hpp"
+#include "batch/output.hpp"
 #include "platform/host_durable.hpp"
-#include "set/file_edit.hpp"
-#include "set/undo_log.hpp"
+#include "set/planned_edit.hpp"
+#include "undo/undo_log.hpp"
 
 namespace {
 
@@ -20,18 +20,11 @@ struct undo_log {
 undo_log the_log;
 
 // Made by the start of a log, so that a run without one does not build
-// them: each holds group_limit entries from then on.
-std::vector<open_file_edit> group;
-std::vector<std::string> reasons;  // the failures' texts, kept
+// it: it holds group_limit entries from then on.
+std::vector<file_edit> group;
 std::size_t group_size = 0;
 
-void say(const std::string& what) {
-    std::string line = "tvsl-set: --undo-log ";
-    append_shown_text(the_log.name, host_console_character, line);
-    line += ": ";
-    line += what;
-    host_error_line(line.data(), line.size());
-}
+void say(const std::string& what) { say_failure(failure_line("--undo-log ", the_log.name, what)); }
 
 void stop(const char* what) {
     the_log.failed = true;
@@ -57,7 +50,7 @@ bool holds_file(const file_identity& identity) {
 bool record_group(bool dry_run) {
     the_log.lines.clear();
     for (std::size_t k = 0; k < group_size; ++k) {
-        const open_file_edit& edit = group[k];
+        const file_edit& edit = group[k];
         if (!waits_for_write(edit, dry_run)) continue;
         append_log_record(undo_record{edit.name, edit.identity, edit.as_read, edit.block, edit.dated, edit.new_date},
                           the_log.lines);
@@ -80,11 +73,11 @@ bool record_group(bool dry_run) {
 void end_group(const report_style& style, bool sync, run_counts& counts) {
     const bool recorded = !the_log.failed && record_group(style.dry_run);
     for (std::size_t k = 0; k < group_size; ++k) {
-        open_file_edit& edit = group[k];
+        file_edit& edit = group[k];
         const bool to_write = waits_for_write(edit, style.dry_run);
         if (to_write && recorded) write_file_edit(edit, sync);
         close_file_edit(edit);
-        if (!to_write || recorded) report_file(style, edit.name.c_str(), edit.result, counts);
+        if (!to_write || recorded) report_file(style, edit.name, edit.result, counts);
     }
     group_size = 0;
 }
@@ -108,7 +101,6 @@ int start_undo_log(const std::string& name) {
     the_log = undo_log{};
     the_log.name = name;
     group.resize(group_limit);
-    reasons.resize(group_limit);
     switch (host_create_exclusive(name.c_str(), the_log.fd)) {
         case create_result::created: break;
         case create_result::exists: say("exists already (each run writes a log of its own)"); return 1;
@@ -137,7 +129,7 @@ namespace {
 // closed when the ones it holds left no descriptor for it: a run with a log
 // edits every file that the same run without one does. False when it could
 // not be opened; the reason is in `incoming`.
-bool open_with_room(const file_place& place, const char* name, open_file_edit& incoming, const report_style& style,
+bool open_with_room(const file_place& place, std::string_view name, file_edit& incoming, const report_style& style,
                     bool sync, run_counts& counts) {
     if (open_for_edit(place, name, incoming)) return true;
     if (!host_out_of_descriptors() || !holds_open_files()) return false;
@@ -145,32 +137,22 @@ bool open_with_room(const file_place& place, const char* name, open_file_edit& i
     return !the_log.failed && open_for_edit(place, name, incoming);
 }
 
-// A reason the host gave lasts only until the next failure: the group's
-// entry keeps its own copy until it is reported.
-void keep_reason(open_file_edit& edit, std::string& kept) {
-    if (edit.result.error == nullptr) return;
-    kept.assign(edit.result.error);
-    edit.result.error = kept.c_str();
-}
-
 }  // namespace
 
-void log_and_edit(const file_place& place, const char* name, const char* why, const edit_plan& plan,
+void log_and_edit(const file_place& place, std::string_view name, std::string_view why, const edit_plan& plan,
                   const report_style& style, bool sync, run_counts& counts) {
     if (the_log.failed) return;
-    static open_file_edit incoming;
-    const char* plan_why = nullptr;
-    const edit_plan* file_plan = why == nullptr ? plan_for_file(plan, name, plan_why) : &plan;
+    static file_edit incoming;
+    static std::string plan_why;
+    const edit_plan* file_plan = why.empty() ? plan_for_file(plan, name, plan_why) : &plan;
     if (file_plan == nullptr) why = plan_why;
-    if (why != nullptr) {
+    if (!why.empty()) {
         incoming.name.assign(name);
         incoming.fd = -1;
-        incoming.result = file_result{why, 0};
+        fail_edit(incoming, std::string(why));
     } else if (open_with_room(place, name, incoming, style, sync, counts)) {
         bool locked = false;
-        if (!host_file_identity(incoming.fd, incoming.identity)) {
-            incoming.result = file_result{"cannot be opened", 0};
-        } else if (holds_open_files()) {
+        if (identify_for_edit(incoming) && holds_open_files()) {
             // Its own lock would wait for the one the group holds on it,
             // and a wait for another program must not hold files that
             // program may be waiting for: the group ends first.
@@ -185,14 +167,13 @@ void log_and_edit(const file_place& place, const char* name, const char* why, co
                 }
             }
             locked = tried == lock_result::taken;
-            if (tried == lock_result::failed) incoming.result = file_result{"cannot be locked", 0};
+            if (tried == lock_result::failed) fail_edit(incoming, "cannot be locked");
         }
-        if (incoming.result.error == nullptr) plan_file_edit(incoming, place, *file_plan, style.dry_run, locked);
+        if (!incoming.result.failed()) plan_file_edit(incoming, place, *file_plan, style.dry_run, locked);
     } else if (the_log.failed) {
         return;  // never got to: the log failed as the group before it was written
     }
     std::swap(group[group_size], incoming);
-    keep_reason(group[group_size], reasons[group_size]);
     if (++group_size == group_limit || the_log.failed) end_group(style, sync, counts);
 }
 

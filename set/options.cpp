@@ -10,7 +10,17 @@
 #include "records/decimal.hpp"
 #include "set/path_values.hpp"
 
+const char set_program_name[] = "tvsl-set";
+
 namespace {
+
+// A usage error's line: the program's name, then what is wrong.
+std::string usage_problem(std::string_view what) {
+    std::string line(set_program_name);
+    line.append(": ");
+    line.append(what);
+    return line;
+}
 
 // A value in the line that says why it is refused: the user's bytes, but no
 // control byte that could steer the terminal.
@@ -57,7 +67,7 @@ bool parse_wait(std::string_view text, long& seconds) {
 bool check_template(const char* option, const std::string& text, set_options& o) {
     std::string why;
     if (check_path_template(text, o.encoding, why)) return true;
-    o.problem = std::string("tvsl-set: ") + option + " ";
+    o.problem = usage_problem(option) + " ";
     append_shown_given_text(text, o.encoding, o.problem);
     o.problem += ": " + why;
     return false;
@@ -82,7 +92,7 @@ bool take_text_encoding(std::string_view value, set_options& o) {
         o.encoding = text_encoding::shift_jis;
         return true;
     }
-    o.problem = "tvsl-set: --text-encoding takes utf-8 or shift-jis, not " + shown(value);
+    o.problem = usage_problem("--text-encoding takes utf-8 or shift-jis, not ") + shown(value);
     return false;
 }
 
@@ -90,14 +100,15 @@ bool take_copy_fields(std::string_view value, set_options& o) {
     std::string bad;
     o.copy_fields_given = true;
     if (parse_copy_fields(value, o.copy_fields, bad)) return true;
-    o.problem = "tvsl-set: --copy-fields takes a comma list of author, subtitle, title, saver, number and stamp, not " +
-                (bad.empty() ? std::string("an empty name") : shown(bad));
+    o.problem =
+        usage_problem("--copy-fields takes a comma list of author, subtitle, title, saver, number and stamp, not ") +
+        (bad.empty() ? std::string("an empty name") : shown(bad));
     return false;
 }
 
 bool take_aspect(std::string_view value, set_options& o) {
     o.set_aspect = parse_aspect(value, o.aspect_x, o.aspect_y);
-    if (!o.set_aspect) o.problem = "tvsl-set: --aspect takes 13:9, 4:3 or 1:1, not " + shown(value);
+    if (!o.set_aspect) o.problem = usage_problem("--aspect takes 13:9, 4:3 or 1:1, not ") + shown(value);
     return o.set_aspect;
 }
 
@@ -126,7 +137,7 @@ bool take_subtitle(std::string_view value, set_options& o) {
 
 bool take_number(std::string_view value, set_options& o) {
     o.set_number = parse_number(value, o.number);
-    if (!o.set_number) o.problem = "tvsl-set: --number takes a whole number from 0 to 65535, not " + shown(value);
+    if (!o.set_number) o.problem = usage_problem("--number takes a whole number from 0 to 65535, not ") + shown(value);
     return o.set_number;
 }
 
@@ -153,9 +164,9 @@ bool take_stamp(std::string_view value, set_options& o) {
     const date_parse parsed = parse_stamp_date(std::string(value), o.fixed_stamp);
     if (parsed == date_parse::malformed) {
         o.problem =
-            "tvsl-set: --stamp takes keep, noon, file-date or a date YYYY-MM-DD[THH:MM[:SS]], not " + shown(value);
+            usage_problem("--stamp takes keep, noon, file-date or a date YYYY-MM-DD[THH:MM[:SS]], not ") + shown(value);
     } else if (parsed == date_parse::out_of_range) {
-        o.problem = "tvsl-set: --stamp " + shown(value) +
+        o.problem = usage_problem("--stamp ") + shown(value) +
                     " is outside what the time stamp and a DOS date hold "
                     "(1980-01-01T00:00:00 to 2106-02-07T15:28:15, UTC+9)";
     }
@@ -172,28 +183,28 @@ bool take_file_date(std::string_view value, set_options& o) {
         o.file_date = file_date_choice::keep;
         return true;
     }
-    o.problem = "tvsl-set: --file-date takes stamp or keep, not " + shown(value);
+    o.problem = usage_problem("--file-date takes stamp or keep, not ") + shown(value);
     return false;
 }
 
 bool take_from(std::string_view value, set_options& o) {
     o.from_table = true;
     o.table.assign(value);
-    if (value.empty()) o.problem = "tvsl-set: --from needs a file name, or - for standard input";
+    if (value.empty()) o.problem = usage_problem("--from needs a file name, or - for standard input");
     return !value.empty();
 }
 
 bool take_undo_log(std::string_view value, set_options& o) {
     o.write_undo_log = true;
     o.undo_log.assign(value);
-    if (value.empty()) o.problem = "tvsl-set: --undo-log needs a file name";
+    if (value.empty()) o.problem = usage_problem("--undo-log needs a file name");
     return !value.empty();
 }
 
 bool take_undo(std::string_view value, set_options& o) {
     if (o.action == set_action::edit) o.action = set_action::undo;
     o.undo_from.assign(value);
-    if (value.empty()) o.problem = "tvsl-set: --undo needs a file name";
+    if (value.empty()) o.problem = usage_problem("--undo needs a file name");
     return !value.empty();
 }
 
@@ -204,7 +215,8 @@ bool take_sync(std::string_view, set_options& o) {
 
 bool take_wait(std::string_view value, set_options& o) {
     if (parse_wait(value, o.wait_seconds)) return true;
-    o.problem = "tvsl-set: --wait takes a whole number of seconds from 0 to 2147483647 or forever, not " + shown(value);
+    o.problem =
+        usage_problem("--wait takes a whole number of seconds from 0 to 2147483647 or forever, not ") + shown(value);
     return false;
 }
 
@@ -428,7 +440,7 @@ bool take_option(int argc, char** argv, int& k, set_options& o) {
     const option_entry* entry = find_option(option_table, arg);
     // A common option tvsl-set does not list is none of its options.
     if (entry == nullptr || static_cast<std::size_t>(entry->id) >= option_count) {
-        o = usage_error(o, "tvsl-set: unknown option " + shown(arg) + " (tvsl-set --help lists them)");
+        o = usage_error(o, usage_problem("unknown option ") + shown(arg) + " (tvsl-set --help lists them)");
         return false;
     }
     const set_option& option = set_option_table[entry->id];
@@ -436,7 +448,7 @@ bool take_option(int argc, char** argv, int& k, set_options& o) {
     std::string_view value;
     if (!entry->takes_value) {
         if (equals != std::string_view::npos) {
-            o = usage_error(o, std::string("tvsl-set: ") + entry->name + " takes no value");
+            o = usage_error(o, usage_problem(entry->name) + " takes no value");
             return false;
         }
     } else if (equals != std::string_view::npos) {
@@ -444,7 +456,7 @@ bool take_option(int argc, char** argv, int& k, set_options& o) {
     } else if (k + 1 < argc) {
         value = argv[++k];
     } else {
-        o = usage_error(o, std::string("tvsl-set: ") + entry->name + " needs a value");
+        o = usage_error(o, usage_problem(entry->name) + " needs a value");
         return false;
     }
     if (!option.take(value, o)) {
@@ -471,25 +483,25 @@ set_options parse_set_options(int argc, char** argv) {
     if (o.action == set_action::undo) {
         // The files and what they get back come from the log alone.
         if (asks_for_a_change(o) || o.file_date_given || o.recursive || o.write_undo_log || o.from_table || any_file) {
-            return usage_error(o,
-                               "tvsl-set: --undo takes its files and their edits from the log: no file name "
-                               "and no other option but --dry-run, --json, --sync and --wait");
+            return usage_error(o, usage_problem("--undo takes its files and their edits from the log: no file name "
+                                                "and no other option but --dry-run, --json, --sync and --wait"));
         }
         return o;
     }
     if (o.action != set_action::edit) return o;
     if (o.copy_fields_given && !o.copy) {
-        return usage_error(o, "tvsl-set: --copy-fields says what --copy-from takes; give --copy-from too");
+        return usage_error(o, usage_problem("--copy-fields says what --copy-from takes; give --copy-from too"));
     }
     if (o.from_table) {
         if (any_file || o.recursive) {
-            return usage_error(o, "tvsl-set: --from takes its files from the table: no file name and no -r beside it");
+            return usage_error(
+                o, usage_problem("--from takes its files from the table: no file name and no -r beside it"));
         }
         return o;
     }
-    if (!any_file) return usage_error(o, "tvsl-set: no file named (usage: tvsl-set [OPTION]... FILE...)");
+    if (!any_file) return usage_error(o, usage_problem("no file named (usage: tvsl-set [OPTION]... FILE...)"));
     if (!asks_for_a_change(o)) {
-        return usage_error(o, "tvsl-set: nothing to change (give a field, --stamp, or --file-date stamp)");
+        return usage_error(o, usage_problem("nothing to change (give a field, --stamp, or --file-date stamp)"));
     }
     return o;
 }

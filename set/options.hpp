@@ -82,3 +82,6 @@ const char* next_set_file_name(int argc, char** argv, set_name_walk& walk);
 
 // The text of --help, made once from the table of options.
 const char* set_usage();
+
+// The program's name, as its lines on standard error begin.
+extern const char set_program_name[];

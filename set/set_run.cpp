@@ -8,16 +8,17 @@
 #include <vector>
 
 #include "batch/command_line.hpp"
+#include "batch/edit_report.hpp"
+#include "batch/output.hpp"
 #include "console/console.hpp"
 #include "header/p2_walk.hpp"
 #include "platform/host.hpp"
 #include "set/edit_plan.hpp"
-#include "set/file_edit.hpp"
 #include "set/logged_batch.hpp"
 #include "set/options.hpp"
-#include "set/report.hpp"
+#include "set/planned_edit.hpp"
 #include "set/table_edits.hpp"
-#include "set/undo.hpp"
+#include "undo/undo.hpp"
 
 namespace {
 
@@ -30,10 +31,11 @@ bool may_have_written = false;
 
 int run_set(int argc, char** argv) {
     const set_options options = parse_set_options(argc, argv);
-    if (const auto status = status_before_files("tvsl-set", options, set_usage())) return *status;
+    if (const auto status = status_before_files(batch_program(), options, set_usage())) return *status;
     if (options.action == set_action::undo) {
         may_have_written = !options.dry_run;
-        return undo_run(options);
+        return undo_run(
+            undo_request{options.undo_from, options.dry_run, options.json, options.sync, options.wait_seconds});
     }
     static edit_plan plan;
     std::string problem;
@@ -64,10 +66,13 @@ int run_set(int argc, char** argv) {
     const report_style style{options.json, options.dry_run};
     run_counts counts;
     begin_report(style);
-    const auto take = [&](const file_place& place, const char* name, const char* why, const edit_plan& file_plan) {
-        if (logged) return log_and_edit(place, name, why, file_plan, style, options.sync, counts);
-        const file_result result =
-            why != nullptr ? file_result{why, 0} : edit_file(place, name, file_plan, options.dry_run, options.sync);
+    static file_result unreached;  // a name that failed before any open
+    const auto take = [&](const file_place& place, std::string_view name, const char* why, const edit_plan& file_plan) {
+        const std::string_view reason = why != nullptr ? why : "";
+        if (logged) return log_and_edit(place, name, reason, file_plan, style, options.sync, counts);
+        if (!reason.empty()) unreached.error.assign(reason);
+        const file_result& result =
+            reason.empty() ? edit_file(place, name, file_plan, options.dry_run, options.sync) : unreached;
         report_file(style, name, result, counts);
     };
     // From the first file on, a signal ends the run between two files,
@@ -83,7 +88,7 @@ int run_set(int argc, char** argv) {
             if (stopped()) break;
             plan_with_table_edit(plan, record, record_plan);
             const file_place place{host_working_directory, record.name.c_str(), true};
-            take(place, record.name.c_str(), nullptr, record_plan);
+            take(place, record.name, nullptr, record_plan);
         }
     } else {
         set_name_walk walk;
@@ -101,7 +106,7 @@ int run_set(int argc, char** argv) {
             // beside them.
             given_name.assign(given);
             walk_p2_files(given_name, true, [&](const std::string& name, const file_place& place, const char* why) {
-                take(place, name.c_str(), why, plan);
+                take(place, name, why, plan);
             });
         }
     }
@@ -111,16 +116,17 @@ int run_set(int argc, char** argv) {
     if (const int signal = host_ending_signal(); signal != 0) {
         end_interrupted_report(style, counts);
         // Lost output is said too, but the status is the signal's.
-        status_after_output("tvsl-set", 0);
+        status_after_output(batch_program(), 0);
         return host_status_for_signal(signal);
     }
     end_report(style, counts);
-    return status_after_output("tvsl-set", counts.failed == 0 && log_kept ? 0 : 2);
+    return status_after_output(batch_program(), counts.failed == 0 && log_kept ? 0 : 2);
 }
 
 }  // namespace
 
 int tvsl_set_main(int argc, char** argv) {
+    name_batch_program(set_program_name);
     host_start();
     try {
         return run_set(argc, argv);
@@ -129,8 +135,7 @@ int tvsl_set_main(int argc, char** argv) {
         // the run stops between two files, each written whole or not at
         // all. What the table held is given back for the line to be said.
         std::vector<table_edit>().swap(table);
-        const char line[] = "tvsl-set: out of memory";
-        host_error_line(line, sizeof line - 1);
+        say_out_of_memory();
         return may_have_written ? 2 : 1;
     }
 }

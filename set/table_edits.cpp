@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "batch/output.hpp"
 #include "codepage/codepage.hpp"
 #include "console/shown_text.hpp"
 #include "header/fields.hpp"
@@ -87,12 +88,7 @@ struct refusal {
     const std::string& table_name;
     std::size_t& count;
 
-    std::string start() const {
-        std::string line = "tvsl-set: --from ";
-        append_shown_text(table_name, host_console_character, line);
-        line += ": ";
-        return line;
-    }
+    std::string start() const { return failure_line("--from ", table_name, ""); }
 
     void add(std::string line) const {
         if (++count <= problems_named) problems.push_back(std::move(line));
@@ -369,11 +365,8 @@ void put_text(const table_edit& edit, changed_part part, const std::array<std::u
 }  // namespace
 
 bool load_table(const std::string& table_name, std::string& bytes, std::string& problem) {
-    const auto refuse = [&](const char* why) {
-        problem = "tvsl-set: --from ";
-        append_shown_text(table_name, host_console_character, problem);
-        problem += ": ";
-        problem += why;
+    const auto refuse = [&](std::string_view why) {
+        problem = failure_line("--from ", table_name, why);
         return false;
     };
     if (table_name == "-") return host_read_standard_input(bytes) || refuse("standard input cannot be read");
@@ -385,7 +378,7 @@ bool load_table(const std::string& table_name, std::string& bytes, std::string& 
     for (;;) {
         const long got = host_read(fd, chunk, sizeof chunk);
         if (got < 0) {
-            const char* why = with_failure_reason("cannot be read");
+            const std::string why = with_failure_reason("cannot be read");
             host_close(fd);
             return refuse(why);
         }

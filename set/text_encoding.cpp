@@ -1,5 +1,6 @@
 #include "set/text_encoding.hpp"
 
+#include "batch/output.hpp"
 #include "codepage/codepage.hpp"
 #include "platform/host.hpp"
 
@@ -99,7 +100,7 @@ const char* what_is_wrong(text_encoding encoding, text_conversion result) {
 }  // namespace
 
 std::string conversion_problem(const char* what, text_encoding encoding, text_conversion result) {
-    std::string line = std::string("tvsl-set: ") + what + ": ";
+    std::string line = program_line(what) + ": ";
     if (result != text_conversion::encoding_unsaid) line += "the text has ";
     return line + what_is_wrong(encoding, result);
 }

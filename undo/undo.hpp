@@ -5,9 +5,18 @@
 // its write): then only its date goes back. Anything else is left alone.
 #pragma once
 
-#include "set/options.hpp"
+#include <string>
+
+// What the undo is asked: the log, and how the run goes.
+struct undo_request {
+    std::string log;
+    bool dry_run = false;
+    bool json = false;
+    bool sync = false;
+    long wait_seconds = 0;  // for a file another program holds locked
+};
 
 // Returns the exit status: 0 when every file is as before the run, 2 when
 // any was left alone or failed, 1 for a log that is not one (nothing is
 // touched).
-int undo_run(const set_options& options);
+int undo_run(const undo_request& request);

@@ -1,16 +1,18 @@
-#include "set/undo.hpp"
+#include "undo/undo.hpp"
 
 #include <string>
 #include <vector>
 
+#include "batch/edit_report.hpp"
+#include "batch/file_edit.hpp"
+#include "batch/header_fields.hpp"
+#include "batch/output.hpp"
 #include "console/console.hpp"
 #include "console/shown_text.hpp"
+#include "header/p2_walk.hpp"
 #include "platform/host_durable.hpp"
 #include "platform/host_signals.hpp"
-#include "set/file_edit.hpp"
-#include "set/lock_wait.hpp"
-#include "set/report.hpp"
-#include "set/undo_log.hpp"
+#include "undo/undo_log.hpp"
 
 namespace {
 
@@ -25,13 +27,7 @@ struct line_place {
 constexpr unsigned every_header_part = changed_author | changed_subtitle | changed_title | changed_saver |
                                        changed_line_ends | changed_work_number | changed_time_stamp | changed_aspect;
 
-void say(const std::string& log, const std::string& what) {
-    std::string line = "tvsl-set: --undo ";
-    append_shown_text(log, host_console_character, line);
-    line += ": ";
-    line += what;
-    host_error_line(line.data(), line.size());
-}
+void say(const std::string& log, const std::string& what) { say_failure(failure_line("--undo ", log, what)); }
 
 std::string line_number(std::size_t n) { return "line " + std::to_string(n); }
 
@@ -77,55 +73,55 @@ log_check index_log(int fd, std::string& directory, std::vector<line_place>& rec
     return log_check::log;
 }
 
-file_result fail(open_file_edit& edit, const char* why) {
-    edit.result = file_result{why, 0};
-    close_file_edit(edit);
-    return edit.result;
+// Still the file the run wrote: the same device and inode.
+bool is_the_file_of_the_run(file_edit& edit, const undo_record& record) {
+    if (edit.identity == record.identity) return true;
+    fail_edit(edit, "replaced since the run: left alone");
+    return false;
+}
+
+// The header the run wrote, or the one it found: a run stopped between
+// its record and its write left the file as it was but for nothing.
+bool holds_a_header_of_the_run(file_edit& edit, const undo_record& record) {
+    const bool whole = edit.got == static_cast<long>(header_block_size);
+    if (whole && (edit.as_read == record.after || edit.as_read == record.before)) return true;
+    fail_edit(edit, "changed since the run: left alone");
+    return false;
+}
+
+// An undo's plan: the header found before the run put back, with its date.
+void plan_put_back(file_edit& edit, const undo_record& record) {
+    const unsigned changed = parts_that_differ(edit.as_read, record.before, every_header_part) |
+                             (edit.dated == record.date_before ? 0u : changed_file_date);
+    edit.block = record.before;
+    plan_change(edit, record.date_before, edit.as_read == record.before ? 0 : ~0u, changed);
 }
 
 // One record taken back, with the guarantees of an edit: the file opened
 // without waiting, only a regular file, locked, its name checked, its
 // header read again just before the one write.
-file_result undo_file(const undo_record& record, const set_options& options) {
-    const bool dry_run = options.dry_run;
-    static open_file_edit edit;
-    const char* name = record.name.c_str();
+const file_result& undo_file(const undo_record& record, const undo_request& request) {
+    static file_edit edit;
     // The log's names lead to the files the run edited; a link put on the
     // way since leads elsewhere, and is never followed.
-    const file_place place{host_working_directory, name, true};
-    if (!open_for_edit(place, name, edit)) return edit.result;
-    const lock_kind kind = dry_run ? lock_kind::shared : lock_kind::exclusive;
-    if (const char* why = lock_failure_text(take_lock(edit.fd, kind, name, options.wait_seconds)))
-        return fail(edit, why);
-    if (!host_file_identity(edit.fd, edit.identity)) return fail(edit, "cannot be opened");
-    if (!(edit.identity == record.identity)) return fail(edit, "replaced since the run: left alone");
-    edit.got = read_header(edit.fd, edit.as_read);
-    if (edit.got < 0) return fail(edit, with_failure_reason("cannot be read"));
-    if (!host_date_if_name_leads_to(place, edit.fd, edit.dated)) return fail(edit, "the file has changed");
-    const bool whole = edit.got == static_cast<long>(header_block_size);
-    // The header the run wrote, or the one it found: a run stopped between
-    // its record and its write left the file as it was but for nothing.
-    if (!whole || (edit.as_read != record.after && edit.as_read != record.before)) {
-        return fail(edit, "changed since the run: left alone");
+    const file_place place{host_working_directory, record.name.c_str(), true};
+    if (!open_for_edit(place, record.name, edit)) return edit.result;
+    const lock_kind kind = request.dry_run ? lock_kind::shared : lock_kind::exclusive;
+    if (lock_for_edit(edit, kind, request.wait_seconds) && identify_for_edit(edit) &&
+        is_the_file_of_the_run(edit, record) && read_for_edit(edit) && date_for_edit(edit, place) &&
+        holds_a_header_of_the_run(edit, record)) {
+        plan_put_back(edit, record);
+        if (!request.dry_run && (edit.header_changed != 0 || edit.result.changed != 0))
+            write_file_edit(edit, request.sync);
     }
-    edit.block = record.before;
-    edit.new_date = record.date_before;
-    edit.header_changed = edit.as_read == record.before ? 0 : ~0u;
-    edit.result.changed = header_changes(edit.as_read, record.before, every_header_part) |
-                          (edit.dated == record.date_before ? 0u : changed_file_date);
-    edit.result.before = edit.as_read;
-    edit.result.after = edit.block;
-    edit.result.date_before = edit.dated;
-    edit.result.date_after = edit.new_date;
-    if (!dry_run && (edit.header_changed != 0 || edit.result.changed != 0)) write_file_edit(edit, options.sync);
     close_file_edit(edit);
     return edit.result;
 }
 
 }  // namespace
 
-int undo_run(const set_options& options) {
-    const std::string& log = options.undo_from;
+int undo_run(const undo_request& request) {
+    const std::string& log = request.log;
     int fd = -1;
     std::int64_t unused_mtime = 0;
     const look_open opened = host_open_regular_read(log.c_str(), fd, unused_mtime);
@@ -154,7 +150,7 @@ int undo_run(const set_options& options) {
         say(log, what + " cannot be entered; nothing is undone");
         return 2;
     }
-    const report_style style{options.json, options.dry_run, true};
+    const report_style style{request.json, request.dry_run, true};
     run_counts counts;
     begin_report(style);
     // As in a batch, a signal ends the undo between two files: each file
@@ -171,14 +167,14 @@ int undo_run(const set_options& options) {
             log_kept = false;
             break;
         }
-        report_file(style, record.name.c_str(), undo_file(record, options), counts);
+        report_file(style, record.name, undo_file(record, request), counts);
     }
     host_close(fd);
     if (const int signal = host_ending_signal(); signal != 0) {
         end_interrupted_report(style, counts);
-        status_after_output("tvsl-set", 0);
+        status_after_output(batch_program(), 0);
         return host_status_for_signal(signal);
     }
     end_report(style, counts);
-    return status_after_output("tvsl-set", counts.failed == 0 && log_kept ? 0 : 2);
+    return status_after_output(batch_program(), counts.failed == 0 && log_kept ? 0 : 2);
 }

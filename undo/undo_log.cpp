@@ -1,9 +1,10 @@
-#include "set/undo_log.hpp"
+#include "undo/undo_log.hpp"
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "batch/program_name.hpp"
 #include "console/shown_text.hpp"
 #include "records/json_read.hpp"
 #include "records/json_write.hpp"
@@ -165,7 +166,7 @@ bool date_of(const json_value* v, file_time& t) {
 void append_log_head(const std::string& directory, const file_time& now, std::string& out) {
     out.append("{\"format\": \"").append(undo_log_format).append("\", \"version\": ");
     append_number(undo_log_version, out);
-    out.append(", \"program\": \"tvsl-set " TVSL_VERSION "\", ");
+    out.append(", \"program\": \"").append(batch_program()).append(" " TVSL_VERSION "\", ");
     append_name("directory", directory, out);
     // The time of the run in UTC, as ISO 8601 writes it.
     const calendar_time c = calendar_from_local_seconds(now.seconds);

@@ -1,4 +1,5 @@
-// What tvsl-set prints: plain English, no colours. A failing file gets one
+// What tvsl-set prints of the files it edits, and of those its undo gives
+// back: plain English, no colours. A failing file gets one
 // line on standard error, and so does each text cut to fit; standard
 // output gets, without --json, with --dry-run a line a file and one for
 // each part that would change, and a closing count, and with --json one
@@ -6,8 +7,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-#include "set/file_edit.hpp"
+#include "batch/file_edit.hpp"
 
 struct report_style {
     bool json = false;
@@ -23,7 +25,7 @@ struct run_counts {
 
 void begin_report(const report_style& style);
 // One file's outcome; counts it.
-void report_file(const report_style& style, const char* name, const file_result& result, run_counts& counts);
+void report_file(const report_style& style, std::string_view name, const file_result& result, run_counts& counts);
 void end_report(const report_style& style, const run_counts& counts);
 // The end of a run that a signal cut short between two files: the JSON
 // array closed, and on standard error the counts and that the rest was

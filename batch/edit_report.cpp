@@ -1,10 +1,12 @@
-#include "set/report.hpp"
+#include "batch/edit_report.hpp"
 
+#include "batch/change_report.hpp"
+#include "batch/header_fields.hpp"
 #include "batch/output.hpp"
 #include "console/shown_text.hpp"
 #include "platform/host.hpp"
+#include "records/decimal.hpp"
 #include "records/json_write.hpp"
-#include "set/change_report.hpp"
 
 namespace {
 
@@ -30,12 +32,12 @@ void append_changes(unsigned changed, const char* between, const char* quote, st
     }
 }
 
-void print_json_record(const report_style& style, const char* name, const file_result& result) {
+void print_json_record(const report_style& style, std::string_view name, const file_result& result) {
     text.assign(first_record ? "" : ",\n");
     first_record = false;
     append_json_name(name, text);
     if (style.dry_run) text.append(", \"dry_run\": true");
-    if (result.error != nullptr) {
+    if (result.failed()) {
         text.append(", \"error\": \"");
         append_json_from_utf8(result.error, text);
         text.append("\"}");
@@ -51,7 +53,7 @@ void print_json_record(const report_style& style, const char* name, const file_r
 
 // "NAME: would change title, aspect", then a line for each of them with
 // its value before and after.
-void print_dry_run_lines(const char* name, const file_result& result) {
+void print_dry_run_lines(std::string_view name, const file_result& result) {
     static std::string shown_name;
     shown_name.clear();
     append_shown_text(name, host_console_character, shown_name);
@@ -69,7 +71,7 @@ void print_dry_run_lines(const char* name, const file_result& result) {
 
 // The line of end_interrupted_report, without its line end.
 std::string interrupted_line(const report_style& style, const run_counts& counts) {
-    std::string line = "tvsl-set: interrupted: ";
+    std::string line = program_line("interrupted: ");
     append_number(counts.edited, line);
     const char* done = style.undo ? (style.dry_run ? " would be undone, " : " undone, ")
                                   : (style.dry_run ? " would be edited, " : " edited, ");
@@ -88,23 +90,23 @@ void begin_report(const report_style& style) {
     if (style.json) print("[\n");
 }
 
-void report_file(const report_style& style, const char* name, const file_result& result, run_counts& counts) {
-    if (result.error != nullptr) {
+void report_file(const report_style& style, std::string_view name, const file_result& result, run_counts& counts) {
+    if (result.failed()) {
         ++counts.failed;
-        report_error("tvsl-set", name, result.error);
+        report_error(name, result.error);
     } else {
         report_cuts(name, result.cuts);
         ++(result.changed == 0 ? counts.unchanged : counts.edited);
     }
     if (style.json) {
         print_json_record(style, name, result);
-    } else if (style.dry_run && result.error == nullptr) {
+    } else if (style.dry_run && !result.failed()) {
         print_dry_run_lines(name, result);
     }
 }
 
 std::string closing_line(const report_style& style, const run_counts& counts) {
-    std::string line = "tvsl-set: ";
+    std::string line = program_line("");
     if (style.dry_run) {
         line.append(style.undo ? "would undo " : "would edit ");
         append_files(counts.edited, line);

@@ -4,8 +4,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-#include "set/file_edit.hpp"
+#include "batch/file_edit.hpp"
 
 // A line "NAME: FIELD BEFORE -> AFTER" on standard output for each part
 // that changes, `shown_name` already made safe to show. The name goes out
@@ -16,6 +17,6 @@ void print_change_lines(const std::string& shown_name, const file_result& result
 // objects keyed as tvsl-info keys its own.
 void append_json_changes(const file_result& result, std::string& out);
 
-// "tvsl-set: NAME: title cut to 30 bytes" on standard error for each text
+// "PROGRAM: NAME: title cut to 30 bytes" on standard error for each text
 // the file gets cut.
-void report_cuts(const char* name, const text_cuts& cuts);
+void report_cuts(std::string_view name, const text_cuts& cuts);

@@ -1,8 +1,9 @@
-#include "set/change_report.hpp"
+#include "batch/change_report.hpp"
 
 #include <bit>
 
 #include "batch/header_fields.hpp"
+#include "batch/output.hpp"
 #include "console/shown_text.hpp"
 #include "header/block.hpp"
 #include "header/fields.hpp"
@@ -109,20 +110,17 @@ void append_json_changes(const file_result& result, std::string& out) {
     out.push_back(']');
 }
 
-void report_cuts(const char* name, const text_cuts& cuts) {
+void report_cuts(std::string_view name, const text_cuts& cuts) {
     const struct {
         changed_part part;
         std::size_t kept;
     } texts[] = {{changed_author, cuts.author}, {changed_subtitle, cuts.subtitle}, {changed_title, cuts.title}};
     for (const auto& t : texts) {
         if ((cuts.parts & t.part) == 0) continue;
-        std::string line = "tvsl-set: ";
-        append_shown_text(name, host_console_character, line);
-        line.append(": ");
-        line.append(name_of_part(t.part));
-        line.append(" cut to ");
-        append_number(t.kept, line);
-        line.append(t.kept == 1 ? " byte" : " bytes");
-        host_error_line(line.data(), line.size());
+        std::string cut = name_of_part(t.part);
+        cut.append(" cut to ");
+        append_number(t.kept, cut);
+        cut.append(t.kept == 1 ? " byte" : " bytes");
+        report_error(name, cut);
     }
 }
