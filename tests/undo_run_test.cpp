@@ -241,8 +241,16 @@ TEST_F(undo_test, a_run_killed_or_ended_at_random_moments_is_taken_back_whole) {
         const run_result killed = finish(r, "");
         int written = 0;
         for (const std::string& name : names) written += read(name) != file ? 1 : 0;
-        if (!exists(log)) {
+        // Killed before the log's first line went out (between its making
+        // and its first write), the run has written no file: the log is
+        // empty and no log of tvsl-set, which --undo says.
+        if (!exists(log) || read(log).empty()) {
             EXPECT_EQ(written, 0) << "round " << round;
+            if (exists(log)) {
+                const run_result refused = set({"--undo", log});
+                EXPECT_EQ(refused.status, 1) << "round " << round;
+                EXPECT_EQ(refused.err, "tvsl-set: --undo " + log + ": no undo log of tvsl-set; nothing is undone\n");
+            }
             continue;
         }
         const run_result undone = set({"--undo", log});
