@@ -131,6 +131,18 @@ ws.append(["Sea,\nat dusk", "PIC.P2", 4242])
 ws.append(["夕焼け", "絵.P2", None])
 wb.save("t.xlsx")
 ws["A3"] = "=1+1"
-wb.save("bad.xlsx")'
+wb.save("bad.xlsx")
+# openpyxl dates the parts and the document with the time of the save: the
+# same dates in every setup, so that the Linux and the Windows setups give
+# the same bytes whatever second each runs in.
+import re, zipfile
+for name in ("t.xlsx", "bad.xlsx"):
+    with zipfile.ZipFile(name) as z:
+        parts = [(i.filename, z.read(i.filename)) for i in z.infolist()]
+    with zipfile.ZipFile(name, "w", zipfile.ZIP_DEFLATED) as z:
+        for part, data in parts:
+            if part == "docProps/core.xml":
+                data = re.sub(rb"(<dcterms:(created|modified)[^>]*>)[^<]*", rb"\g<1>2001-09-09T01:46:40Z", data)
+            z.writestr(zipfile.ZipInfo(part, (1980, 1, 1, 0, 0, 0)), data, zipfile.ZIP_DEFLATED)'
   touch -d @1000000000 t.xlsx bad.xlsx
 }
