@@ -447,6 +447,11 @@ bool load_table(const std::string& table_name, std::string& bytes, std::string& 
     std::int64_t unused_mtime = 0;
     const look_open opened = host_open_regular_read(table_name.c_str(), fd, unused_mtime);
     if (opened != look_open::opened) return refuse(open_failure_text(opened));
+    // Room for the whole table at once: grown as it is read, the bytes
+    // would be copied from room to room, twice as many held at the copy.
+    // The size is only room; a table that grows meanwhile is read whole.
+    std::uint64_t size = 0;
+    if (host_file_size(fd, size) && size < bytes.max_size()) bytes.reserve(static_cast<std::size_t>(size));
     char chunk[64 * 1024];
     for (;;) {
         const long got = host_read(fd, chunk, sizeof chunk);
