@@ -1,5 +1,6 @@
 #include "set/table_edits.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "codepage/codepage.hpp"
@@ -447,21 +448,29 @@ bool load_table(const std::string& table_name, std::string& bytes, std::string& 
     std::int64_t unused_mtime = 0;
     const look_open opened = host_open_regular_read(table_name.c_str(), fd, unused_mtime);
     if (opened != look_open::opened) return refuse(open_failure_text(opened));
-    // Room for the whole table at once: grown as it is read, the bytes
-    // would be copied from room to room, twice as many held at the copy.
-    // The size is only room; a table that grows meanwhile is read whole.
+    // Room for the whole table at once, and a byte to find its end in:
+    // grown as it is read, the bytes would be copied from room to room,
+    // twice as many held at the copy. The size is only room; a table that
+    // grows meanwhile is read whole all the same.
     std::uint64_t size = 0;
-    if (host_file_size(fd, size) && size < bytes.max_size()) bytes.reserve(static_cast<std::size_t>(size));
-    char chunk[64 * 1024];
+    if (host_file_size(fd, size) && size < bytes.max_size() - 1) bytes.reserve(static_cast<std::size_t>(size) + 1);
+    // Read straight into that room, each piece at most what one read of
+    // every host takes.
+    constexpr std::size_t smallest_piece = 64 * 1024;
+    constexpr std::size_t largest_piece = 16 * 1024 * 1024;
     for (;;) {
-        const long got = host_read(fd, chunk, sizeof chunk);
+        const std::size_t used = bytes.size();
+        const std::size_t room = bytes.capacity() - used;
+        const std::size_t piece = room == 0 ? smallest_piece : std::min(room, largest_piece);
+        bytes.resize(used + piece);
+        const long got = host_read(fd, bytes.data() + used, piece);
+        bytes.resize(used + static_cast<std::size_t>(std::max(got, 0L)));
         if (got < 0) {
             const char* why = with_failure_reason("cannot be read");
             host_close(fd);
             return refuse(why);
         }
         if (got == 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(got));
     }
     // Only read: a failed close loses nothing.
     host_close(fd);
