@@ -93,6 +93,10 @@ long host_read(int fd, void* buffer, std::size_t size);
 // Bytes written before the first failure.
 long host_write(int fd, const void* buffer, std::size_t size);
 bool host_close(int fd);
+// The size of the open file as the system has it now, which may change
+// while it is read: room to read it into, not a bound; false when the host
+// cannot tell.
+bool host_file_size(int fd, std::uint64_t& size);
 // Reads standard input to its end, appending to `bytes`; false when it
 // cannot be read.
 bool host_read_standard_input(std::string& bytes);

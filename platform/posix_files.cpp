@@ -274,6 +274,13 @@ long host_read(int fd, void* buffer, std::size_t size) {
     }
 }
 
+bool host_file_size(int fd, std::uint64_t& size) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_size < 0) return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
 bool host_read_standard_input(std::string& bytes) {
     char chunk[64 * 1024];
     for (;;) {

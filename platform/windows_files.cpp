@@ -353,6 +353,13 @@ long host_read(int fd, void* buffer, std::size_t size) {
     return static_cast<long>(got);
 }
 
+bool host_file_size(int fd, std::uint64_t& size) {
+    LARGE_INTEGER got{};
+    if (!GetFileSizeEx(handle_of(fd), &got) || got.QuadPart < 0) return false;
+    size = static_cast<std::uint64_t>(got.QuadPart);
+    return true;
+}
+
 bool host_read_standard_input(std::string& bytes) {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (input == INVALID_HANDLE_VALUE || input == nullptr) return false;

@@ -1,5 +1,8 @@
 #include "records/json_read.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #include "codepage/codepage.hpp"
 #include "console/shown_text.hpp"
 
@@ -62,13 +65,31 @@ json_problem read_escape(json_cursor& at, std::string& out) {
     }
 }
 
+// Past the bytes from `at` that a string holds as they are, eight at a
+// time while none of the eight is a quote, a backslash or a control
+// character (the bytes of a table's strings are mostly such runs).
+std::size_t passed_plain_bytes(std::string_view bytes, std::size_t at) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t high_bits = 0x8080808080808080u;
+    const auto has_zero_byte = [](std::uint64_t word) { return ((word - ones) & ~word & high_bits) != 0; };
+    while (bytes.size() - at >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        // A byte below 0x20, and only such a byte, has its three high bits clear.
+        const std::uint64_t control = word & (0xE0 * ones);
+        if (has_zero_byte(word ^ ('"' * ones)) || has_zero_byte(word ^ ('\\' * ones)) || has_zero_byte(control)) break;
+        at += 8;
+    }
+    return at;
+}
+
 }  // namespace
 
 json_problem read_json_string(json_cursor& at, std::string& out) {
     ++at.at;
     for (;;) {
         // The bytes up to the next quote, backslash or control, in one append.
-        std::size_t end = at.at;
+        std::size_t end = passed_plain_bytes(at.bytes, at.at);
         while (end < at.bytes.size() && at.bytes[end] != '"' && at.bytes[end] != '\\' &&
                static_cast<unsigned char>(at.bytes[end]) >= 0x20)
             ++end;

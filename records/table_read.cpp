@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 
@@ -55,23 +57,50 @@ struct reader : json_cursor {
     }
 };
 
-// The line of the first byte that is not UTF-8, or 0 when every byte is.
-long first_line_not_utf8(std::string_view bytes) {
+// Where the first byte that is not UTF-8 is, or npos when every byte is.
+// Most of a table is ASCII, passed over eight bytes at a time.
+std::size_t first_not_utf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    long line = 1;
+    constexpr std::uint64_t high_bits = 0x8080808080808080u;
     std::size_t i = 0;
     while (i < bytes.size()) {
+        if (bytes.size() - i >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p + i, 8);
+            if ((word & high_bits) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         if (p[i] < 0x80) {
-            if (p[i] == '\n') ++line;
             ++i;
             continue;
         }
         char32_t code_point = 0;
         const std::size_t length = utf8_decode(p + i, bytes.size() - i, code_point);
-        if (length == 0) return line;
+        if (length == 0) return i;
         i += length;
     }
-    return 0;
+    return std::string_view::npos;
+}
+
+// The line of the first byte that is not UTF-8, or 0 when every byte is.
+long first_line_not_utf8(std::string_view bytes) {
+    const std::size_t at = first_not_utf8(bytes);
+    if (at == std::string_view::npos) return 0;
+    return 1 + static_cast<long>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+// The record's next value, in the room of the one the record before held
+// there: a table's records mostly hold the same keys, whose texts then
+// need no new room.
+table_value& next_value(table_record& record, std::size_t& used) {
+    if (used == record.values.size()) record.values.emplace_back();
+    table_value& value = record.values[used++];
+    value.key.clear();
+    value.text.clear();
+    value.column = -1;
+    return value;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -150,15 +179,15 @@ struct seen_keys {
 // Whether `key` came before in the record. Until the record has `few` keys
 // they are searched where the record keeps them; from then on each key is
 // also put in the set.
-bool given_before(const table_record& record, seen_keys& seen, const std::string& key) {
-    if (record.values.size() + seen.nulls.size() < seen_keys::few) {
-        for (const table_value& value : record.values) {
-            if (value.key == key) return true;
+bool given_before(const table_record& record, std::size_t used, seen_keys& seen, const std::string& key) {
+    if (used + seen.nulls.size() < seen_keys::few) {
+        for (std::size_t i = 0; i < used; ++i) {
+            if (record.values[i].key == key) return true;
         }
         return std::find(seen.nulls.begin(), seen.nulls.end(), key) != seen.nulls.end();
     }
     if (seen.all.empty()) {
-        for (const table_value& value : record.values) seen.all.insert(value.key);
+        for (std::size_t i = 0; i < used; ++i) seen.all.insert(record.values[i].key);
         seen.all.insert(seen.nulls.begin(), seen.nulls.end());
     }
     return !seen.all.insert(key).second;
@@ -166,12 +195,12 @@ bool given_before(const table_record& record, seen_keys& seen, const std::string
 
 // One "key": value of a record, at its key's opening quote, up to the comma
 // or the } after it.
-bool read_json_member(reader& r, table_record& record, seen_keys& seen) {
-    table_value value;
+bool read_json_member(reader& r, table_record& record, std::size_t& used, seen_keys& seen) {
+    table_value& value = next_value(record, used);
     const long key_line = r.line;
     if (!read_json_string(r, {}, value.key)) return false;
     const subject about{&value.key};
-    if (given_before(record, seen, value.key)) return r.fail(key_line, about, "given twice in one record");
+    if (given_before(record, used - 1, seen, value.key)) return r.fail(key_line, about, "given twice in one record");
     skip_json_blanks(r);
     if (r.at_end()) return r.fail(r.line, {}, "the table ends inside a record");
     if (r.peek() != ':') return r.fail(r.line, about, "expected a colon after the key");
@@ -184,21 +213,24 @@ bool read_json_member(reader& r, table_record& record, seen_keys& seen) {
     if (r.at_end()) return r.fail(r.line, {}, "the table ends inside a record");
     if (r.peek() != ',' && r.peek() != '}') return r.fail(r.line, about, "expected a comma or } after the value");
     if (got == json_value::null) {
-        seen.nulls.push_back(std::move(value.key));
-    } else {
-        record.values.push_back(std::move(value));
+        seen.nulls.push_back(value.key);
+        --used;
     }
     return true;
 }
 
 // At a record's '{': the record, the reader past its '}'.
+// The values are read into the room of the record before; `values` holds
+// the record's own once it is read.
 bool read_json_record(reader& r, table_record& record) {
     record.line = r.line;
     ++r.at;
     seen_keys seen;
+    std::size_t used = 0;
     skip_json_blanks(r);
     if (!r.at_end() && r.peek() == '}') {
         ++r.at;
+        record.values.clear();
         return true;
     }
     for (;;) {
@@ -206,9 +238,10 @@ bool read_json_record(reader& r, table_record& record) {
         if (r.at_end()) return r.fail(r.line, {}, "the table ends inside a record");
         if (r.peek() == '}') return r.fail(r.line, {}, "a comma before the closing }");
         if (r.peek() != '"') return r.fail(r.line, {}, "expected a key in double quotes");
-        if (!read_json_member(r, record, seen)) return false;
+        if (!read_json_member(r, record, used, seen)) return false;
         if (r.peek() == '}') {
             ++r.at;
+            record.values.resize(used);
             return true;
         }
         ++r.at;
@@ -229,10 +262,6 @@ bool read_json_table(reader& r, const table_record_sink& take) {
             if (r.at_end()) return r.fail(r.line, {}, "the table ends before its closing ]");
             if (r.peek() == ']' && any) return r.fail(r.line, {}, "a comma before the closing ]");
             if (r.peek() != '{') return r.fail(r.line, {}, "a record must be an object in { }");
-            // Records of a table tend to have the same keys: room for as many as the last one's.
-            const std::size_t room = record.values.size();
-            record.values.clear();
-            record.values.reserve(room);
             if (!read_json_record(r, record)) return false;
             any = true;
             if (!take(record)) return r.stop();
@@ -385,13 +414,18 @@ bool read_csv_table(reader& r, const table_record_sink& take, std::vector<table_
         if (got == row_read::none) return true;
         if (row.count != names.size()) return r.fail(row.line, {}, count_problem(row.count, names.size()));
         record.line = row.line;
-        record.values.clear();
-        record.values.reserve(row.count);
+        std::size_t used = 0;
         for (std::size_t i = 0; i < row.count; ++i) {
             csv_cell& cell = row.cells[i];
             if (cell.text.empty()) continue;
-            record.values.push_back({names[i], std::move(cell.text), table_value_kind::string, cell.line});
+            table_value& value = next_value(record, used);
+            value.key.assign(names[i]);
+            // The cell and the value trade rooms, each kept for the next row.
+            value.text.swap(cell.text);
+            value.kind = table_value_kind::string;
+            value.line = cell.line;
         }
+        record.values.resize(used);
         if (!take(record)) return r.stop();
     }
 }

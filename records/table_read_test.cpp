@@ -397,4 +397,55 @@ TEST(table_read, keeps_the_order_of_many_records) {
     }
 }
 
+// A sink that keeps copies sees the records in the room the reader reuses
+// from one to the next: records of fewer, more and other keys than the
+// one before give the same records as those read one by one.
+TEST(table_read, records_read_in_the_room_of_the_one_before_keep_nothing_of_it) {
+    const std::string json =
+        "[{\"a\": \"a long text of the first record\", \"b\": 1, \"c\": true},\n"
+        "{\"c\": \"x\"},\n"
+        "{\"a\": null, \"d\": \"\", \"b\": 22, \"e\": 3, \"f\": \"\\u0041\"},\n"
+        "{},\n"
+        "{\"b\": null, \"a\": \"again\"}]";
+    const std::string csv = "a,b,c\r\nfirst long text,1,\r\n,,x\r\n,,\r\nagain,'2,\"3\"\"\"\r\n";
+    for (const std::string& table : {json, csv}) {
+        std::vector<table_record> one_by_one;
+        std::string problem;
+        ASSERT_TRUE(read_table(table, one_by_one, problem)) << problem;
+        std::vector<table_record> copies;
+        const auto keep_copy = [&](table_record& record) {
+            copies.push_back(record);
+            return true;
+        };
+        ASSERT_TRUE(read_table_records(table, keep_copy, problem)) << problem;
+        EXPECT_EQ(shown(copies), shown(one_by_one));
+    }
+    std::vector<table_record> records;
+    std::string problem;
+    ASSERT_TRUE(read_table(json, records, problem)) << problem;
+    EXPECT_EQ(shown(records), R"({1 a="a long text of the first record"@1 b=#1@1 c=?true@1}{2 c="x"@2})"
+                              R"({3 d=""@3 b=#22@3 e=#3@3 f="A"@3}{4}{5 a="again"@5})");
+}
+
+// The bytes that end a plain run (a quote, a backslash, a control, a byte
+// that is no UTF-8) are found at every place of the eight bytes looked at
+// together.
+TEST(table_read, finds_what_ends_a_run_of_plain_bytes_at_any_place) {
+    for (std::size_t before = 0; before < 20; ++before) {
+        const std::string run(before, 'x');
+        std::vector<table_record> records;
+        std::string problem;
+        ASSERT_TRUE(read_table("[{\"k\": \"" + run + "\\\"" + run + "\\\\\"}]", records, problem)) << problem;
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].values[0].text, run + "\"" + run + "\\") << before;
+        EXPECT_FALSE(read_table("[{\"k\": \"" + run + "\t" + run + "\"}]", records, problem)) << before;
+        EXPECT_EQ(problem, "line 1: \"k\": a control character (a line end, a tab) inside a text in quotes; "
+                           "write it as an escape such as \\n") << before;
+        EXPECT_FALSE(read_table("a\n" + run + "\xFF" + run + "\n", records, problem)) << before;
+        EXPECT_EQ(problem, "line 2: bytes that are not UTF-8 (save the table as UTF-8)") << before;
+        ASSERT_TRUE(read_table("a\n" + run + "\xC3\xA9" + run + "\n", records, problem)) << before << problem;
+        EXPECT_EQ(records[0].values[0].text, run + "\xC3\xA9" + run) << before;
+    }
+}
+
 }  // namespace

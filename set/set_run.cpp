@@ -23,7 +23,7 @@
 namespace {
 
 // Every record of a table, read before the first file.
-std::vector<table_edit> table;
+table_edits table;
 // Set from the moment the run can write (the undo log, then the files),
 // unless it is a dry run: from then on, a run that cannot go on fails
 // with 2, for something may have been written.
@@ -84,11 +84,10 @@ int run_set(int argc, char** argv) {
         // A table was written before the run, so a link put on a record's
         // way since must not lead it to another file: no link is followed.
         static edit_plan record_plan;
-        for (const table_edit& record : table) {
-            if (stopped()) break;
-            plan_with_table_edit(plan, record, record_plan);
-            const file_place place{host_working_directory, record.name.c_str(), true};
-            take(place, record.name, nullptr, record_plan);
+        for (std::size_t i = 0; i < table.size() && !stopped(); ++i) {
+            plan_with_table_edit(plan, table, table[i], record_plan);
+            const char* name = table.text_at(table[i].name_at);
+            take(file_place{host_working_directory, name, true}, name, nullptr, record_plan);
         }
     } else {
         set_name_walk walk;
@@ -134,7 +133,7 @@ int tvsl_set_main(int argc, char** argv) {
         // Nothing allocates between a file's header write and its date, so
         // the run stops between two files, each written whole or not at
         // all. What the table held is given back for the line to be said.
-        std::vector<table_edit>().swap(table);
+        table.release();
         say_out_of_memory();
         return may_have_written ? 2 : 1;
     }

@@ -1,5 +1,6 @@
 #include "set/table_edits.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "batch/output.hpp"
@@ -165,26 +166,46 @@ std::string_view key_of(int column) {
 
 bool holds_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
+// The field's bytes from exactly twice as many hex digits, decoded where
+// they go.
+template <std::size_t width>
+bool field_from_hex(std::string_view hex, std::array<std::uint8_t, width>& field) {
+    if (hex.size() != 2 * width) return false;
+    for (std::size_t k = 0; k < width; ++k) {
+        const int high = hex_digit_value(hex[2 * k]);
+        const int low = hex_digit_value(hex[2 * k + 1]);
+        if (high < 0 || low < 0) return false;
+        field[k] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    return true;
+}
+
+template <std::size_t width>
+std::string_view field_view(const std::array<std::uint8_t, width>& field) {
+    return {reinterpret_cast<const char*>(field.data()), width};
+}
+
+// The texts of a record that won over their bytes, as the record holds
+// them, until they are kept with its edit.
+struct won_texts {
+    std::string_view author, subtitle, title;
+};
+
 // A text field: its bytes from the hex as long as the text beside it is
 // what tvsl-info shows for them, else from the text, which was edited.
 template <std::size_t width>
 bool take_text(const record_columns& values, const text_column& c, std::array<std::uint8_t, width>& field,
-               std::string& text, std::size_t& kept, table_edit& edit, const refusal& refuse) {
+               std::string_view& text, std::uint8_t& kept, table_edit& edit, const refusal& refuse) {
     const table_value* text_value = values[c.text];
     const table_value* hex_value = values[c.hex];
     if (text_value == nullptr && hex_value == nullptr) return true;
     edit.sets |= c.part;
-    std::string bytes;
     if (hex_value != nullptr) {
-        if (hex_value->kind != table_value_kind::string || !bytes_from_hex(hex_value->text, bytes) ||
-            bytes.size() != width) {
+        if (hex_value->kind != table_value_kind::string || !field_from_hex(hex_value->text, field)) {
             return refuse(*hex_value, "takes the field's " + std::to_string(width) + " bytes as " +
                                           std::to_string(2 * width) + " hex digits, not " + shown(hex_value->text));
         }
-        if (text_value == nullptr || field_shows_text(bytes, text_value->text)) {
-            std::copy(bytes.begin(), bytes.end(), field.begin());
-            return true;
-        }
+        if (text_value == nullptr || field_shows_text(field_view(field), text_value->text)) return true;
     }
     if (text_value->kind != table_value_kind::string) return refuse(*text_value, "takes a text");
     // A NUL would end the text for every reader that takes the field as a
@@ -198,8 +219,12 @@ bool take_text(const record_columns& values, const text_column& c, std::array<st
     if (!utf8_to_cp932(text_value->text.data(), text_value->text.size(), cp932)) {
         return refuse(*text_value, "a character that Shift-JIS lacks");
     }
-    if (lay_out_text_field(cp932, field, kept)) edit.cuts.parts |= c.part;
-    edit.given_as_text.parts |= c.part;
+    std::size_t cut_kept = 0;
+    if (lay_out_text_field(cp932, field, cut_kept)) {
+        edit.cut |= c.part;
+        kept = static_cast<std::uint8_t>(cut_kept);
+    }
+    edit.given_as_text |= c.part;
     text = text_value->text;
     return true;
 }
@@ -243,14 +268,17 @@ bool take_stamp(const record_columns& values, table_edit& edit, const refusal& r
     return true;
 }
 
-bool take_name(const record_columns& values, const table_record& record, table_edit& edit, const refusal& refuse) {
+bool take_name(const record_columns& values, const table_record& record, table_edits& edits, table_edit& edit,
+               const refusal& refuse) {
     if (const table_value* hex = values[file_hex]) {
-        if (hex->kind != table_value_kind::string || !bytes_from_hex(hex->text, edit.name) || edit.name.empty()) {
+        std::string name;
+        if (hex->kind != table_value_kind::string || !bytes_from_hex(hex->text, name) || name.empty()) {
             return refuse(*hex, "takes the name's bytes as hex digits, not " + shown(hex->text));
         }
         // The name goes to the system as a C string: a NUL would end it
         // early, and another file than the one named would be edited.
-        if (holds_nul(edit.name)) return refuse(*hex, "a name cannot hold the byte 00");
+        if (holds_nul(name)) return refuse(*hex, "a name cannot hold the byte 00");
+        edit.name_at = edits.keep_text(name);
         return true;
     }
     const table_value* name = values[file];
@@ -259,7 +287,7 @@ bool take_name(const record_columns& values, const table_record& record, table_e
         return refuse(*name, "takes the file's name");
     }
     if (holds_nul(name->text)) return refuse(*name, "a name cannot hold U+0000 (NUL)");
-    edit.name = name->text;
+    edit.name_at = edits.keep_text(name->text);
     return true;
 }
 
@@ -290,7 +318,8 @@ const column_name* known_column_at(std::size_t place, const table_value& value, 
 
 // Every value of the record is looked at, a bad one named and the next
 // taken, so that a refused table names each of its bad values at once.
-bool take_record(const table_record& record, table_edit& edit, column_lookup& lookup, const refusal& refuse) {
+bool take_record(const table_record& record, table_edits& edits, table_edit& edit, column_lookup& lookup,
+                 const refusal& refuse) {
     record_columns values{};
     // The columns whose cell was refused as it stands (a formula, a date):
     // named once, and not again for what their absence leaves.
@@ -315,14 +344,19 @@ bool take_record(const table_record& record, table_edit& edit, column_lookup& lo
     edit.line = record.line;
     // A file named in a misspelt column is not said to be missing as well.
     const bool name_lost = refused[file] || refused[file_hex] || (unknown && !values[file] && !values[file_hex]);
-    if (!name_lost) ok &= take_name(values, record, edit, refuse);
+    if (!name_lost) ok &= take_name(values, record, edits, edit, refuse);
     ok &= !name_lost;
-    texts_unless_shown& texts = edit.given_as_text;
-    ok &= take_text(values, {author, author_hex, changed_author}, edit.author, texts.author, edit.cuts.author, edit,
-                    refuse);
-    ok &= take_text(values, {subtitle, subtitle_hex, changed_subtitle}, edit.subtitle, texts.subtitle,
-                    edit.cuts.subtitle, edit, refuse);
-    ok &= take_text(values, {title, title_hex, changed_title}, edit.title, texts.title, edit.cuts.title, edit, refuse);
+    won_texts texts;
+    ok &=
+        take_text(values, {author, author_hex, changed_author}, edit.author, texts.author, edit.kept[0], edit, refuse);
+    ok &= take_text(values, {subtitle, subtitle_hex, changed_subtitle}, edit.subtitle, texts.subtitle, edit.kept[1],
+                    edit, refuse);
+    ok &= take_text(values, {title, title_hex, changed_title}, edit.title, texts.title, edit.kept[2], edit, refuse);
+    if (ok && edit.given_as_text != 0) {
+        edit.texts_at = edits.keep_text(texts.author);
+        edits.keep_text(texts.subtitle);
+        edits.keep_text(texts.title);
+    }
     if (values[work_number] != nullptr) {
         ok &= take_number(values[work_number], 65535, edit.number, refuse);
         edit.sets |= changed_work_number;
@@ -354,7 +388,7 @@ void put_text(const table_edit& edit, changed_part part, const std::array<std::u
     to = from;
     // The record's text is the file's own: no part of its path goes in.
     from_path = false;
-    if ((edit.cuts.parts & part) != 0) {
+    if ((edit.cut & part) != 0) {
         plan.cuts.parts |= part;
         kept = cut_kept;
     } else {
@@ -363,6 +397,39 @@ void put_text(const table_edit& edit, changed_part part, const std::array<std::u
 }
 
 }  // namespace
+
+table_edit& table_edits::add() {
+    const std::size_t block = count_ / block_size;
+    if (block == blocks_.size()) {
+        // A block's room is taken at once and filled as the table is read:
+        // the pages no edit reaches are never touched.
+        blocks_.emplace_back().reserve(block_size);
+    }
+    ++count_;
+    return blocks_[block].emplace_back();
+}
+
+std::size_t table_edits::keep_text(std::string_view text) {
+    const std::size_t at = strings_.size();
+    strings_.append(text);
+    strings_.push_back('\0');
+    return at;
+}
+
+void table_edits::clear() {
+    // The first block is kept, for a refused table's records to be read
+    // into one after the other.
+    if (blocks_.size() > 1) blocks_.resize(1);
+    if (!blocks_.empty()) blocks_.front().clear();
+    count_ = 0;
+    strings_.clear();
+}
+
+void table_edits::release() {
+    std::vector<std::vector<table_edit>>().swap(blocks_);
+    std::string().swap(strings_);
+    count_ = 0;
+}
 
 bool load_table(const std::string& table_name, std::string& bytes, std::string& problem) {
     const auto refuse = [&](std::string_view why) {
@@ -374,23 +441,36 @@ bool load_table(const std::string& table_name, std::string& bytes, std::string& 
     std::int64_t unused_mtime = 0;
     const look_open opened = host_open_regular_read(table_name.c_str(), fd, unused_mtime);
     if (opened != look_open::opened) return refuse(open_failure_text(opened));
-    char chunk[64 * 1024];
+    // Room for the whole table at once, and a byte to find its end in:
+    // grown as it is read, the bytes would be copied from room to room,
+    // twice as many held at the copy. The size is only room; a table that
+    // grows meanwhile is read whole all the same.
+    std::uint64_t size = 0;
+    if (host_file_size(fd, size) && size < bytes.max_size() - 1) bytes.reserve(static_cast<std::size_t>(size) + 1);
+    // Read straight into that room, each piece at most what one read of
+    // every host takes.
+    constexpr std::size_t smallest_piece = 64 * 1024;
+    constexpr std::size_t largest_piece = 16 * 1024 * 1024;
     for (;;) {
-        const long got = host_read(fd, chunk, sizeof chunk);
+        const std::size_t used = bytes.size();
+        const std::size_t room = bytes.capacity() - used;
+        const std::size_t piece = room == 0 ? smallest_piece : std::min(room, largest_piece);
+        bytes.resize(used + piece);
+        const long got = host_read(fd, bytes.data() + used, piece);
+        bytes.resize(used + static_cast<std::size_t>(std::max(got, 0L)));
         if (got < 0) {
             const std::string why = with_failure_reason("cannot be read");
             host_close(fd);
             return refuse(why);
         }
         if (got == 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(got));
     }
     // Only read: a failed close loses nothing.
     host_close(fd);
     return true;
 }
 
-bool read_table_edits(std::string_view bytes, const std::string& table_name, std::vector<table_edit>& edits,
+bool read_table_edits(std::string_view bytes, const std::string& table_name, table_edits& edits,
                       std::vector<std::string>& problems) {
     std::vector<table_value> columns;
     std::size_t count = 0;
@@ -412,13 +492,10 @@ bool read_table_edits(std::string_view bytes, const std::string& table_name, std
         if (!columns_checked) check_columns();
         // A row a spreadsheet leaves with every cell empty names nothing.
         if (record.values.empty()) return true;
-        if (count != 0) {
-            table_edit unused;
-            take_record(record, unused, lookup, refuse);
-            return true;
-        }
-        edits.emplace_back();
-        if (!take_record(record, edits.back(), lookup, refuse)) edits.clear();
+        // Once a value is refused no edit is kept: the record is read into
+        // the one room only for its bad values to be named.
+        if (count != 0) edits.clear();
+        if (!take_record(record, edits, edits.add(), lookup, refuse)) edits.clear();
         return true;
     };
     std::string why;
@@ -431,16 +508,29 @@ bool read_table_edits(std::string_view bytes, const std::string& table_name, std
     return false;
 }
 
-void plan_with_table_edit(const edit_plan& run_plan, const table_edit& edit, edit_plan& plan) {
+void plan_with_table_edit(const edit_plan& run_plan, const table_edits& edits, const table_edit& edit,
+                          edit_plan& plan) {
     plan = run_plan;
     path_texts& from_path = plan.from_path;
-    put_text(edit, changed_author, edit.author, edit.cuts.author, plan.set_author, plan.author, from_path.author,
+    put_text(edit, changed_author, edit.author, edit.kept[0], plan.set_author, plan.author, from_path.author,
              plan.cuts.author, plan);
-    put_text(edit, changed_subtitle, edit.subtitle, edit.cuts.subtitle, plan.set_subtitle, plan.subtitle,
-             from_path.subtitle, plan.cuts.subtitle, plan);
-    put_text(edit, changed_title, edit.title, edit.cuts.title, plan.set_title, plan.title, from_path.title,
+    put_text(edit, changed_subtitle, edit.subtitle, edit.kept[1], plan.set_subtitle, plan.subtitle, from_path.subtitle,
+             plan.cuts.subtitle, plan);
+    put_text(edit, changed_title, edit.title, edit.kept[2], plan.set_title, plan.title, from_path.title,
              plan.cuts.title, plan);
-    plan.unless_shown = edit.given_as_text;
+    texts_unless_shown& texts = plan.unless_shown;
+    texts.parts = edit.given_as_text;
+    if (texts.parts == 0) {
+        texts.author.clear();
+        texts.subtitle.clear();
+        texts.title.clear();
+    } else {
+        const char* text = edits.text_at(edit.texts_at);
+        for (std::string* kept : {&texts.author, &texts.subtitle, &texts.title}) {
+            kept->assign(text);
+            text += kept->size() + 1;
+        }
+    }
     if ((edit.sets & changed_work_number) != 0) {
         plan.set_number = true;
         plan.number = edit.number;

@@ -487,6 +487,17 @@ std::vector<set_run> set_runs() {
                   {"convert", 1, "tvsl-set: PIC_USER" + no_shift_jis, file_state::untouched}, signals_caught},
                  edit_calls("A.P2"), edit_calls("B.P2")})},
         waiting_run(),
+        // The table is read whole before any file; its size only makes
+        // room for it, so a size that cannot be asked loses nothing.
+        {"table",
+         {"--from", "t.csv"},
+         joined({{{"open_regular t.csv", 1, "tvsl-set: --from t.csv: cannot be opened\n", file_state::untouched},
+                  {"file_size t.csv", -1, "", file_state::all_done},
+                  {"read t.csv", 1, "tvsl-set: --from t.csv: cannot be read\n", file_state::untouched},
+                  // The read that finds the end.
+                  {"read t.csv", 1, "tvsl-set: --from t.csv: cannot be read\n", file_state::untouched},
+                  {"close t.csv", -1, "", file_state::all_done}, signals_caught},
+                 edit_calls("A.P2"), edit_calls("B.P2")})},
         // {dir} of a name given without a folder: the current folder's,
         // asked for that file alone.
         {"texts from the path",
@@ -544,6 +555,7 @@ void set_up_set_world(fake_host::world& w) {
     w.files["top/sub/B.P2"] = w.files["B.P2"];
     w.files["top/notes.txt"] = w.files["A.P2"];
     w.files["top/fifo.P2"] = fifo;
+    w.files["t.csv"] = {"file,title,aspect_x,aspect_y\r\nA.P2,from the table,4,3\r\nB.P2,second,1,1\r\n", 1100000000};
     w.env = {{"PIC_USER", "picuser"}, {"USER", "login"}};
     w.failing_write_keeps = {60};
 }

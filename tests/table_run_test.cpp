@@ -184,6 +184,45 @@ TEST_F(table_test, an_edited_text_wins_over_the_bytes_beside_it) {
     EXPECT_EQ(image("A.P2").nanoseconds, 5);
 }
 
+// A table of thousands of records, the same files named again and again,
+// texts given without their bytes: each file ends as its last record
+// says, as the same texts given as options leave a copy of it, a title
+// too long for its field cut as the option's is.
+TEST_F(table_test, each_of_thousands_of_records_is_applied_in_its_order) {
+    const int files = 5;
+    const int records = 9000;
+    const std::string last_title = "the last title is longer than thirty bytes";
+    const auto numbered = [](const char* start, int k, const char* end = "") {
+        std::string text = start;
+        text.append(std::to_string(k)).append(end);
+        return text;
+    };
+    std::string csv = "file,author,title\r\n";
+    for (int k = 0; k < records; ++k) {
+        const std::string title = k >= records - files ? last_title : numbered("title ", k);
+        csv.append(numbered("F", k % files, ".P2,")).append(numbered("author ", k)).append(",").append(title).append("\r\n");
+    }
+    for (int f = 0; f < files; ++f) {
+        put(numbered("F", f, ".P2"), make_pic2({}), 1000000000 + f, 0);
+        put(numbered("G", f, ".P2"), make_pic2({}), 1000000000 + f, 0);
+    }
+    write("t.csv", csv);
+    const run_result r = set({"--from", "t.csv"});
+    std::string cuts;
+    for (int f = 0; f < files; ++f) cuts.append(numbered("tvsl-set: F", f, ".P2: title cut to 30 bytes\n"));
+    EXPECT_EQ(r.err, cuts);
+    EXPECT_EQ(r.out, numbered("tvsl-set: ", records, " files edited\n"));
+    EXPECT_EQ(r.status, 0);
+    for (int f = 0; f < files; ++f) {
+        const std::string copy = numbered("G", f, ".P2");
+        const run_result options = set({"--author", numbered("author ", records - files + f), "--title", last_title, copy});
+        EXPECT_EQ(options.err, numbered("tvsl-set: G", f, ".P2: title cut to 30 bytes\n"));
+        EXPECT_EQ(options.status, 0);
+        EXPECT_EQ(read(numbered("F", f, ".P2")), read(copy)) << f;
+        EXPECT_EQ(image(numbered("F", f, ".P2")).seconds, image(copy).seconds) << f;
+    }
+}
+
 TEST_F(table_test, a_table_with_a_bad_value_anywhere_touches_nothing) {
     put("A.P2", make_pic2({}), 1000000000, 5);
     put("B.P2", make_pic2({}), 1000000000, 5);

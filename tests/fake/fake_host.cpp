@@ -184,6 +184,12 @@ int host_open_update(const char* name) {
     return fake_host::open_as(name, true);
 }
 
+bool host_file_size(int fd, std::uint64_t& size) {
+    if (fake_host::call("file_size " + fake_host::name_of(fd))) return false;
+    size = the_world.files.at(fake_host::descriptors.at(fd).name).bytes.size();
+    return true;
+}
+
 bool host_read_standard_input(std::string& bytes) {
     if (fake_host::call("read_standard_input")) return false;
     bytes.append(the_world.input, the_world.input_used);
