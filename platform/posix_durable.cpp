@@ -47,8 +47,6 @@ bool host_append(int fd, const void* bytes, std::size_t size) {
 
 bool host_flush(int fd) { return flush_retrying(fd, fsync); }
 
-bool host_flush_data(int fd) { return flush_retrying(fd, fdatasync); }
-
 bool host_flush_directory_of(const char* name) {
     std::string directory = name;
     const std::size_t slash = directory.rfind('/');

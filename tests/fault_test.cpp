@@ -409,6 +409,17 @@ std::vector<set_row> edit_calls(const std::string& name) {
     };
 }
 
+// With --sync: one flush, once the date is read back, before the close.
+std::vector<set_row> synced_edit_calls(const std::string& name) {
+    std::vector<set_row> rows = edit_calls(name);
+    rows.insert(rows.end() - 1,
+                {"flush " + name, 2,
+                 "tvsl-set: " + name + ": the header is written and the file's date set, but they could not be flushed "
+                 "to the disk\n",
+                 file_state::all_done});
+    return rows;
+}
+
 // A look that writes nothing: a failed close loses nothing.
 std::vector<set_row> dry_run_calls(const std::string& name) {
     const auto why = [&](const std::string& text) { return "tvsl-set: " + name + ": " + text + "\n"; };
@@ -468,6 +479,8 @@ std::vector<set_run> set_runs() {
          {"A.P2", "--stamp", "file-date", "--file-date", "keep", "B.P2"},
          joined({{signals_caught}, edit_calls("A.P2"), edit_calls("B.P2")})},
         {"JSON", {"--json", "--number", "9", "A.P2", "B.P2"}, joined({{signals_caught}, edit_calls("A.P2"), edit_calls("B.P2")})},
+        {"synced", {"--sync", "--aspect", "4:3", "A.P2", "B.P2"},
+         joined({{signals_caught}, synced_edit_calls("A.P2"), synced_edit_calls("B.P2")})},
         {"dry run",
          {"--dry-run", "--title", "T", "A.P2", "B.P2"},
          joined({{title_conversion, signals_caught}, dry_run_calls("A.P2"), dry_run_calls("B.P2")})},

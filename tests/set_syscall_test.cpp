@@ -276,8 +276,8 @@ TEST_F(set_syscall_test, the_log_is_on_the_disk_before_each_header_it_describes)
     EXPECT_EQ(flushes, 4u);
 }
 
-// With --sync each header is on the disk before its date is set, and both
-// before the next file is opened.
+// With --sync each file is flushed once, after its header is written and its
+// date set and read back: both are on the disk before the next file is opened.
 TEST_F(set_syscall_test, with_sync_each_file_is_on_the_disk_before_the_next_is_opened) {
     for (const char* name : {"A1.P2", "A2.P2"}) write(name, make_pic2({}));
     const std::vector<std::string> calls = trace("--sync --aspect 4:3 A1.P2 A2.P2");
@@ -288,7 +288,6 @@ TEST_F(set_syscall_test, with_sync_each_file_is_on_the_disk_before_the_next_is_o
         const auto after = [&](const char* call) {
             return std::find_if(one.begin(), one.end(), [&](const std::string& c) { return c.starts_with(call); }) + 1;
         };
-        one.insert(after("pwrite64("), "fdatasync(#) = 0");
         one.insert(after("utimensat(") + 1, "fsync(#) = 0");  // after the date is read back
         expected.insert(expected.end(), one.begin(), one.end());
     }
