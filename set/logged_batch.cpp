@@ -1,5 +1,6 @@
 #include "set/logged_batch.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "batch/output.hpp"
@@ -9,7 +10,13 @@
 
 namespace {
 
-constexpr std::size_t group_limit = 64;
+// A group's records cost one flush of the log, which on a disk is most of
+// what a group costs: the first group is small, so that its files are
+// written soon after the run starts, and each next one twice the last, up
+// to a bound that leaves most of a process's usual 1024 descriptors to the
+// walk (a run short of them ends its group sooner, see open_with_room).
+constexpr std::size_t first_group_size = 16;
+constexpr std::size_t largest_group_size = 512;
 
 struct undo_log {
     std::string name;
@@ -20,9 +27,11 @@ struct undo_log {
 undo_log the_log;
 
 // Made by the start of a log, so that a run without one does not build
-// it: it holds group_limit entries from then on.
+// it; it grows with group_limit, and its entries keep the room of their
+// texts from group to group.
 std::vector<file_edit> group;
 std::size_t group_size = 0;
+std::size_t group_limit = first_group_size;
 
 void say(const std::string& what) { say_failure(failure_line("--undo-log ", the_log.name, what)); }
 
@@ -80,6 +89,8 @@ void end_group(const report_style& style, bool sync, run_counts& counts) {
         if (!to_write || recorded) report_file(style, edit.name, edit.result, counts);
     }
     group_size = 0;
+    group_limit = std::min(2 * group_limit, largest_group_size);
+    if (group.size() < group_limit) group.resize(group_limit);
 }
 
 // A log that could not be begun holds no record and is the run's own: it
@@ -100,6 +111,7 @@ int give_up_log(const char* what) {
 int start_undo_log(const std::string& name) {
     the_log = undo_log{};
     the_log.name = name;
+    group_limit = first_group_size;
     group.resize(group_limit);
     switch (host_create_exclusive(name.c_str(), the_log.fd)) {
         case create_result::created: break;
