@@ -685,11 +685,11 @@ std::vector<logged_row> undo_rows() {
         // Not a failure: an undo whose signals could not be caught goes on.
         {"catch_signals", -1, ""},
     };
-    // Last file first.
+    // The records read back at once, then taken back last file first.
+    rows.push_back({"read_at undo.log", 2, log + "has changed or cannot be read since it was checked; the undo stops\n"});
     for (const std::string name : {"B.P2", "A.P2"}) {
         const auto why = [&](const std::string& text) { return "tvsl-set: " + name + ": " + text + "\n"; };
         const std::vector<logged_row> file = {
-            {"read_at undo.log", 2, log + "has changed or cannot be read since it was checked; the undo stops\n"},
             {"open_regular_update " + name, 2, why("cannot be opened")},
             {"try_lock_exclusive " + name, 2, why("cannot be locked")},
             {"identity " + name, 2, why("cannot be opened")},
