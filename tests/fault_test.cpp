@@ -655,8 +655,6 @@ std::vector<logged_row> logged_run_rows() {
         {"current_directory", 2, log + "the working directory or the time cannot be had for the undo log" + removed},
         {"clock", 2, log + "the working directory or the time cannot be had for the undo log" + removed},
         {"append undo.log", 2, log + "the undo log could not be written" + removed},
-        {"flush undo.log", 2, log + "the undo log could not be flushed to the disk" + stops},
-        {"flush_directory_of undo.log", 2, log + "the undo log could not be flushed to the disk" + stops},
         // Not a failure: a run whose signals could not be caught goes on.
         {"catch_signals", -1, ""},
     };
@@ -665,7 +663,10 @@ std::vector<logged_row> logged_run_rows() {
         rows.insert(rows.end(), file.begin(), file.end());
     }
     rows.push_back({"append undo.log", 2, log + "the undo log could not be written" + stops});
+    // The first line goes to the disk with the first group, and with the
+    // first flush the log's entry in its directory.
     rows.push_back({"flush undo.log", 2, log + "the undo log could not be flushed to the disk" + stops});
+    rows.push_back({"flush_directory_of undo.log", 2, log + "the undo log could not be flushed to the disk" + stops});
     for (const std::string name : {"A.P2", "B.P2"}) {
         const std::vector<logged_row> file = written_file_calls(name);
         rows.insert(rows.end(), file.begin(), file.end());

@@ -278,9 +278,10 @@ TEST_F(set_syscall_test, the_log_is_on_the_disk_before_each_header_it_describes)
     EXPECT_EQ(written, std::set<std::string>(names.begin(), names.end()));
     EXPECT_EQ(recorded, written);
     EXPECT_EQ(most_held, 64u);
-    // The first line, then one flush a group: 16, 32, 64 and the rest.
+    // One flush a group, 16, 32, 64 and the rest; the first line goes to the
+    // disk with the first group.
     EXPECT_EQ(groups, (std::vector<std::size_t>{16, 32, 64, 38}));
-    EXPECT_EQ(flushes, 5u);
+    EXPECT_EQ(flushes, 4u);
 }
 
 // With --sync each file is flushed once, after its header is written and its
