@@ -13,11 +13,14 @@ namespace {
 
 // A group's records cost one flush of the log, which on a disk is most of
 // what a group costs: the first group is small, so that its files are
-// written soon after the run starts, and each next one twice the last, up
-// to a bound that leaves most of a process's usual 1024 descriptors to the
-// walk (a run short of them ends its group sooner, see open_with_room).
+// written soon after the run starts, and each next one eight times the
+// last, up to a bound that leaves half of the descriptors the host allows
+// to the walk and the rest of the run (a run short of them all the same
+// ends its group sooner, see open_with_room). Past a thousand files a
+// group costs more in what it holds than its flush saves.
 constexpr std::size_t first_group_size = 16;
-constexpr std::size_t largest_group_size = 512;
+constexpr std::size_t group_growth = 8;
+constexpr std::size_t largest_group_size = 1024;
 
 struct undo_log {
     std::string name;
@@ -34,6 +37,7 @@ undo_log the_log;
 std::vector<file_edit> group;
 std::size_t group_size = 0;
 std::size_t group_limit = first_group_size;
+std::size_t group_bound = largest_group_size;
 
 void say(const std::string& what) { say_failure(failure_line("--undo-log ", the_log.name, what)); }
 
@@ -50,7 +54,7 @@ struct held_files {
         file_identity identity;
         unsigned generation = 0;
     };
-    static constexpr unsigned index_bits = 10;
+    static constexpr unsigned index_bits = 11;
     static_assert(std::size_t{1} << index_bits >= 2 * largest_group_size);
     std::vector<slot> slots;
     unsigned generation = 1;
@@ -135,7 +139,7 @@ void end_group(const report_style& style, bool sync, run_counts& counts) {
     }
     group_size = 0;
     held.clear();
-    group_limit = std::min(2 * group_limit, largest_group_size);
+    group_limit = std::min(group_growth * group_limit, group_bound);
     if (group.size() < group_limit) group.resize(group_limit);
 }
 
@@ -157,6 +161,7 @@ int give_up_log(const char* what) {
 int start_undo_log(const std::string& name) {
     the_log = undo_log{};
     the_log.name = name;
+    group_bound = std::clamp(host_descriptor_room() / 2, first_group_size, largest_group_size);
     group_limit = first_group_size;
     group.resize(group_limit);
     held.clear();

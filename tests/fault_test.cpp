@@ -650,6 +650,8 @@ std::vector<logged_row> logged_run_rows() {
     const std::string log = "tvsl-set: --undo-log undo.log: ";
     const std::string stops = "; the run stops before the next file is written\n";
     std::vector<logged_row> rows = {
+        // Not a failure: a room that cannot be told gives groups of 16 files.
+        {"descriptor_room", -1, ""},
         {"create undo.log", 2, log + "cannot be created\n"},
         // The log holds no record yet: it goes again.
         {"current_directory", 2, log + "the working directory or the time cannot be had for the undo log" + removed},
@@ -787,11 +789,11 @@ TEST(fault_injection, a_log_begun_in_vain_that_cannot_be_removed_is_said_to_hold
     fake_host::world& w = fake_host::current();
     set_up_set_world(w);
     const fake_host::world before = w;
-    w.fail_call = 3;  // create, current_directory, clock, append
-    w.fail_also = 4;  // remove
+    w.fail_call = 4;  // descriptor_room, create, current_directory, clock, append
+    w.fail_also = 5;  // remove
     EXPECT_EQ(fake_host::run_set({"--undo-log", "undo.log", "--aspect", "4:3", "A.P2", "B.P2"}), 2);
-    EXPECT_EQ(w.calls.at(3), "append undo.log !");
-    EXPECT_EQ(w.calls.at(4), "remove undo.log !");
+    EXPECT_EQ(w.calls.at(4), "append undo.log !");
+    EXPECT_EQ(w.calls.at(5), "remove undo.log !");
     EXPECT_EQ(w.err, "tvsl-set: --undo-log undo.log: the undo log could not be written; it could not be removed again "
                      "(it holds no record), and no file is edited\n");
     EXPECT_EQ(w.files.count("undo.log"), 1u);

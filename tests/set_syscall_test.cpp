@@ -223,8 +223,8 @@ TEST_F(set_syscall_test, a_dry_run_writes_nothing_and_a_usage_error_opens_nothin
 
 // A logged run: each group's records are written to the log and flushed
 // with fsync before the first header of the group is written; the first
-// group is of 16 files, and each next one twice the last. strace -y names
-// the file behind each descriptor.
+// group is of 16 files, and each next one eight times the last. strace -y
+// names the file behind each descriptor.
 TEST_F(set_syscall_test, the_log_is_on_the_disk_before_each_header_it_describes) {
     std::vector<std::string> names;
     std::string args = "--undo-log undo.log --aspect 4:3";
@@ -277,11 +277,11 @@ TEST_F(set_syscall_test, the_log_is_on_the_disk_before_each_header_it_describes)
     EXPECT_TRUE(created);
     EXPECT_EQ(written, std::set<std::string>(names.begin(), names.end()));
     EXPECT_EQ(recorded, written);
-    EXPECT_EQ(most_held, 64u);
-    // One flush a group, 16, 32, 64 and the rest; the first line goes to the
+    EXPECT_EQ(most_held, 128u);
+    // One flush a group, 16, 128 and the rest; the first line goes to the
     // disk with the first group.
-    EXPECT_EQ(groups, (std::vector<std::size_t>{16, 32, 64, 38}));
-    EXPECT_EQ(flushes, 4u);
+    EXPECT_EQ(groups, (std::vector<std::size_t>{16, 128, 6}));
+    EXPECT_EQ(flushes, 3u);
 }
 
 // With --sync each file is flushed once, after its header is written and its
