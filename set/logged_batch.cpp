@@ -107,6 +107,11 @@ bool flush_log() {
 // log failed.
 bool record_group(bool dry_run) {
     the_log.lines.clear();
+    // Room for the group's records at once, near enough: growing a large
+    // buffer step by step maps new memory at every step.
+    std::size_t room = 0;
+    for (std::size_t k = 0; k < group_size; ++k) room += 700 + 2 * group[k].name.size();
+    the_log.lines.reserve(room);
     for (std::size_t k = 0; k < group_size; ++k) {
         const file_edit& edit = group[k];
         if (!waits_for_write(edit, dry_run)) continue;
