@@ -802,6 +802,30 @@ TEST(fault_injection, a_log_begun_in_vain_that_cannot_be_removed_is_said_to_hold
 
 // A record's name (a table's, an undo log's) with a link on its way now
 // fails alone, nothing else asked of it, and the other records go on.
+// A run that writes no file gives its log no record; the log still goes to
+// the disk, with its entry, before the run ends, and a flush that fails
+// says so.
+TEST(fault_injection, a_log_without_records_is_flushed_at_the_end) {
+    fake_host::world& w = fake_host::current();
+    const std::vector<std::string> args = {"--undo-log", "undo.log", "--aspect", "4:3", "NONE.P2"};
+    const std::string missing = "tvsl-set: NONE.P2: no such file\n";
+    set_up_set_world(w);
+    ASSERT_EQ(fake_host::run_set(args), 2) << w.err;
+    EXPECT_EQ(w.err, missing);
+    const auto flush = std::find(w.calls.begin(), w.calls.end(), "flush undo.log");
+    ASSERT_NE(flush, w.calls.end());
+    ASSERT_LT(flush + 2, w.calls.end());
+    EXPECT_EQ(*(flush + 1), "flush_directory_of undo.log");
+    EXPECT_EQ(*(flush + 2), "close undo.log");
+    for (const long k : {flush - w.calls.begin(), flush - w.calls.begin() + 1}) {
+        set_up_set_world(w);
+        w.fail_call = k;
+        EXPECT_EQ(fake_host::run_set(args), 2) << k;
+        EXPECT_EQ(w.err, missing + "tvsl-set: --undo-log undo.log: the undo log could not be flushed to the disk\n")
+            << k;
+    }
+}
+
 TEST(fault_injection, a_record_through_a_link_fails_alone_and_the_others_go_on) {
     fake_host::world& w = fake_host::current();
     set_up_set_world(w);
