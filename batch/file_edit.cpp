@@ -150,10 +150,6 @@ void write_file_edit(file_edit& edit, bool sync) {
             return fail_edit(edit, write_failure_text(edit, written));
         }
         edit.written = true;
-        // The header on the disk before the date: a power loss never leaves
-        // the new date on the old header.
-        if (sync && !host_flush_data(fd))
-            return fail_edit(edit, "the header is written, but it could not be flushed to the disk");
     }
     // Through the descriptor that wrote: the date can only go to that file.
     if (!host_set_file_time(fd, edit.new_date)) {
@@ -163,8 +159,16 @@ void write_file_edit(file_edit& edit, bool sync) {
     }
     check_date_held(edit);
     if (edit.result.failed()) return;
-    if (sync && !host_flush(fd))
-        return fail_edit(edit, "the file's date is set, but it could not be flushed to the disk");
+    // One flush takes the header and the date to the disk together, before
+    // the next file is opened. Until it returns a power loss may keep either
+    // of them new; the undo log, on the disk before the write, takes such a
+    // file back like any other.
+    if (sync && !host_flush(fd)) {
+        return fail_edit(edit, edit.written
+                                   ? "the header is written and the file's date set, but they could not be flushed "
+                                     "to the disk"
+                                   : "the file's date is set, but it could not be flushed to the disk");
+    }
 }
 
 void close_file_edit(file_edit& edit) {

@@ -85,7 +85,7 @@ void plan_change(file_edit& edit, const file_time& date, unsigned header_changed
 // True when the planned edit is to be written: the file is still open.
 bool waits_for_write(const file_edit& edit, bool dry_run);
 // Writes the header (when it changes) and the date, and reads the date
-// back; with `sync` both are on the disk before it returns.
+// back; with `sync` both are on the disk, with one flush, before it returns.
 void write_file_edit(file_edit& edit, bool sync);
 // Closes the file, after a write or without one; a failed close after a
 // write is the file's failure.

@@ -1,10 +1,13 @@
 #include "console/shown_text.hpp"
 
+#include <array>
+#include <cstring>
+
 #include "codepage/codepage.hpp"
 
 namespace {
 
-const char hex_digits[] = "0123456789abcdef";
+constexpr char hex_digits[] = "0123456789abcdef";
 
 void append_byte_escape(unsigned char byte, std::string& out) {
     const char escape[4] = {'\\', 'x', hex_digits[byte >> 4], hex_digits[byte & 15]};
@@ -149,16 +152,20 @@ bool is_utf8(std::string_view text) { return whole_utf8(text, true); }
 // it reads is encoded back to the same bytes.
 bool is_cell_text(std::string_view text) { return whole_utf8(text, false); }
 
-// Every header field is written in hex in every record: the string grows
-// once, and the digits are written into it.
+// Every header is written in hex twice in every record of an undo log: the
+// string grows once, and each byte's two digits are copied in from a table.
 void append_hex(std::string_view bytes, std::string& out) {
+    static constexpr std::array<std::array<char, 2>, 256> digit_pairs = [] {
+        std::array<std::array<char, 2>, 256> pairs{};
+        for (std::size_t b = 0; b < 256; ++b) pairs[b] = {hex_digits[b >> 4], hex_digits[b & 15]};
+        return pairs;
+    }();
     const std::size_t start = out.size();
     out.resize(start + 2 * bytes.size());
     char* digit = out.data() + start;
     for (const char ch : bytes) {
-        const auto byte = static_cast<unsigned char>(ch);
-        *digit++ = hex_digits[byte >> 4];
-        *digit++ = hex_digits[byte & 15];
+        std::memcpy(digit, digit_pairs[static_cast<unsigned char>(ch)].data(), 2);
+        digit += 2;
     }
 }
 

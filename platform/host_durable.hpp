@@ -41,9 +41,10 @@ bool host_append(int fd, const void* bytes, std::size_t size);
 // Waits until what was written through the descriptor, and the file's
 // date, are on the disk (fsync; FlushFileBuffers on Windows).
 bool host_flush(int fd);
-// Waits until the bytes written are on the disk, the date not necessarily
-// (fdatasync; FlushFileBuffers on Windows).
-bool host_flush_data(int fd);
+// How many descriptors the process may hold open at once: the soft limit
+// of RLIMIT_NOFILE (SIZE_MAX for none), on Windows the size of the table
+// of handles; 0 when it cannot be told.
+std::size_t host_descriptor_room();
 // Waits until the entry of a file just created, `name`, is on the disk in
 // its directory (on Windows the file system's journal keeps it).
 bool host_flush_directory_of(const char* name);

@@ -1,11 +1,13 @@
 // The POSIX host's undo log and flushes.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "platform/host_durable.hpp"
@@ -47,7 +49,12 @@ bool host_append(int fd, const void* bytes, std::size_t size) {
 
 bool host_flush(int fd) { return flush_retrying(fd, fsync); }
 
-bool host_flush_data(int fd) { return flush_retrying(fd, fdatasync); }
+std::size_t host_descriptor_room() {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > SIZE_MAX) return SIZE_MAX;
+    return static_cast<std::size_t>(limit.rlim_cur);
+}
 
 bool host_flush_directory_of(const char* name) {
     std::string directory = name;

@@ -46,7 +46,7 @@ bool host_append(int fd, const void* bytes, std::size_t size) {
 
 bool host_flush(int fd) { return FlushFileBuffers(windows_handle_of(fd)) != 0; }
 
-bool host_flush_data(int fd) { return FlushFileBuffers(windows_handle_of(fd)) != 0; }
+std::size_t host_descriptor_room() { return windows_descriptor_count; }
 
 // NTFS journals the entry of a new file with the file's own flush.
 bool host_flush_directory_of(const char*) { return true; }

@@ -16,11 +16,11 @@ namespace {
 // A run holds few files at once: a logged batch up to 64, its log, a copy
 // source, and a folder for each level a walk is down; a descriptor is a
 // place in this table.
-HANDLE open_handles[256] = {};
+HANDLE open_handles[windows_descriptor_count] = {};
 // The lock each descriptor holds: Windows refuses a second lock on a range
 // that the same handle has locked, so asking again is answered here.
 enum class held_lock { none, shared, exclusive };
-held_lock held_locks[256] = {};
+held_lock held_locks[windows_descriptor_count] = {};
 
 int keep_handle(HANDLE handle) {
     if (handle == INVALID_HANDLE_VALUE) return -1;

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+// How many descriptors the table holds.
+inline constexpr int windows_descriptor_count = 256;
+
 // The handle behind a descriptor; INVALID_HANDLE_VALUE for none.
 HANDLE windows_handle_of(int fd);
 // Keeps a handle just opened as a descriptor; -1 (the handle closed) when

@@ -1,5 +1,7 @@
 #include "set/logged_batch.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "batch/output.hpp"
@@ -9,20 +11,33 @@
 
 namespace {
 
-constexpr std::size_t group_limit = 64;
+// A group's records cost one flush of the log, which on a disk is most of
+// what a group costs: the first group is small, so that its files are
+// written soon after the run starts, and each next one eight times the
+// last, up to a bound that leaves half of the descriptors the host allows
+// to the walk and the rest of the run (a run short of them all the same
+// ends its group sooner, see open_with_room). Past a thousand files a
+// group costs more in what it holds than its flush saves.
+constexpr std::size_t first_group_size = 16;
+constexpr std::size_t group_growth = 8;
+constexpr std::size_t largest_group_size = 1024;
 
 struct undo_log {
     std::string name;
     int fd = -1;
     bool failed = false;
-    std::string lines;  // the group's records, reused
+    bool entry_on_disk = false;  // the log's directory entry is flushed
+    std::string lines;           // the group's records, reused
 };
 undo_log the_log;
 
 // Made by the start of a log, so that a run without one does not build
-// it: it holds group_limit entries from then on.
+// it; it grows with group_limit, and its entries keep the room of their
+// texts from group to group.
 std::vector<file_edit> group;
 std::size_t group_size = 0;
+std::size_t group_limit = first_group_size;
+std::size_t group_bound = largest_group_size;
 
 void say(const std::string& what) { say_failure(failure_line("--undo-log ", the_log.name, what)); }
 
@@ -31,24 +46,72 @@ void stop(const char* what) {
     say(std::string(what) + "; the run stops before the next file is written");
 }
 
-bool holds_open_files() {
-    for (std::size_t k = 0; k < group_size; ++k) {
-        if (group[k].fd >= 0) return true;
-    }
-    return false;
-}
+// The files the group holds open, by identity, so that a file taken is
+// looked up at once whatever the group's size: open addressing over twice
+// the largest group, emptied by a new generation.
+struct held_files {
+    struct slot {
+        file_identity identity;
+        unsigned generation = 0;
+    };
+    static constexpr unsigned index_bits = 11;
+    static_assert(std::size_t{1} << index_bits >= 2 * largest_group_size);
+    std::vector<slot> slots;
+    unsigned generation = 1;
+    std::size_t count = 0;
 
-bool holds_file(const file_identity& identity) {
-    for (std::size_t k = 0; k < group_size; ++k) {
-        if (group[k].fd >= 0 && group[k].identity == identity) return true;
+    static std::size_t first_index(const file_identity& identity) {
+        const std::uint64_t mixed = identity.inode * 0x9E3779B97F4A7C15u ^ (identity.device + 1) * 0xC2B2AE3D27D4EB4Fu;
+        return static_cast<std::size_t>(mixed >> (64 - index_bits));
     }
-    return false;
+    std::size_t next(std::size_t index) const { return (index + 1) & (slots.size() - 1); }
+
+    bool holds(const file_identity& identity) const {
+        if (count == 0) return false;
+        for (std::size_t k = first_index(identity); slots[k].generation == generation; k = next(k)) {
+            if (slots[k].identity == identity) return true;
+        }
+        return false;
+    }
+    void add(const file_identity& identity) {
+        if (slots.empty()) slots.resize(std::size_t{1} << index_bits);
+        std::size_t k = first_index(identity);
+        while (slots[k].generation == generation) k = next(k);
+        slots[k] = slot{identity, generation};
+        ++count;
+    }
+    void clear() {
+        count = 0;
+        if (++generation != 0) return;
+        slots.assign(slots.size(), slot{});
+        generation = 1;
+    }
+};
+held_files held;
+
+bool holds_open_files() { return held.count != 0; }
+
+bool holds_file(const file_identity& identity) { return held.holds(identity); }
+
+// What is written of the log on the disk, with its first flush the log's
+// own entry too: a log on the disk in no directory is lost. The first line
+// waits for the first group's records, so that one flush takes both.
+bool flush_log() {
+    if (!host_flush(the_log.fd)) return false;
+    if (!the_log.entry_on_disk && !host_flush_directory_of(the_log.name.c_str())) return false;
+    the_log.entry_on_disk = true;
+    return true;
 }
 
 // The records of the group's files to write, on the disk; false when the
 // log failed.
 bool record_group(bool dry_run) {
     the_log.lines.clear();
+    // Room for the group's records at once, near enough: growing a large
+    // buffer step by step maps new memory at every step.
+    std::size_t room = 0;
+    for (std::size_t k = 0; k < group_size; ++k) room += 700 + 2 * group[k].name.size();
+    the_log.lines.reserve(room);
     for (std::size_t k = 0; k < group_size; ++k) {
         const file_edit& edit = group[k];
         if (!waits_for_write(edit, dry_run)) continue;
@@ -60,7 +123,7 @@ bool record_group(bool dry_run) {
         stop("the undo log could not be written");
         return false;
     }
-    if (!host_flush(the_log.fd)) {
+    if (!flush_log()) {
         stop("the undo log could not be flushed to the disk");
         return false;
     }
@@ -80,6 +143,9 @@ void end_group(const report_style& style, bool sync, run_counts& counts) {
         if (!to_write || recorded) report_file(style, edit.name, edit.result, counts);
     }
     group_size = 0;
+    held.clear();
+    group_limit = std::min(group_growth * group_limit, group_bound);
+    if (group.size() < group_limit) group.resize(group_limit);
 }
 
 // A log that could not be begun holds no record and is the run's own: it
@@ -100,7 +166,10 @@ int give_up_log(const char* what) {
 int start_undo_log(const std::string& name) {
     the_log = undo_log{};
     the_log.name = name;
+    group_bound = std::clamp(host_descriptor_room() / 2, first_group_size, largest_group_size);
+    group_limit = first_group_size;
     group.resize(group_limit);
+    held.clear();
     switch (host_create_exclusive(name.c_str(), the_log.fd)) {
         case create_result::created: break;
         case create_result::exists: say("exists already (each run writes a log of its own)"); return 1;
@@ -115,11 +184,6 @@ int start_undo_log(const std::string& name) {
     std::string head;
     append_log_head(directory, now, head);
     if (!host_append(the_log.fd, head.data(), head.size())) return give_up_log("the undo log could not be written");
-    // The log's own entry too: a log on the disk in no directory is lost.
-    if (!host_flush(the_log.fd) || !host_flush_directory_of(name.c_str())) {
-        stop("the undo log could not be flushed to the disk");
-        return 2;
-    }
     return 0;
 }
 
@@ -174,11 +238,17 @@ void log_and_edit(const file_place& place, std::string_view name, std::string_vi
         return;  // never got to: the log failed as the group before it was written
     }
     std::swap(group[group_size], incoming);
+    if (group[group_size].fd >= 0) held.add(group[group_size].identity);
     if (++group_size == group_limit || the_log.failed) end_group(style, sync, counts);
 }
 
 bool end_undo_log(const report_style& style, bool sync, run_counts& counts) {
     end_group(style, sync, counts);
+    // A log that got no record is on the disk when the run ends all the same.
+    if (the_log.fd >= 0 && !the_log.failed && !the_log.entry_on_disk && !flush_log()) {
+        the_log.failed = true;
+        say("the undo log could not be flushed to the disk");
+    }
     if (the_log.fd >= 0 && !host_close(the_log.fd) && !the_log.failed) {
         the_log.failed = true;
         say("the undo log could not be closed");

@@ -1,9 +1,10 @@
 // A batch that keeps an undo log: the files are taken in groups, each file
 // opened, locked, read and planned; then the group's records are appended
 // to the log and flushed to the disk with one flush, and only then are the
-// group's headers and dates written. A group holds at most 64 files open,
-// and never waits for a lock while it holds any: a file that another
-// program holds, or the same file named twice, first ends the group.
+// group's headers and dates written. The first group holds 16 files open,
+// each next one eight times the last, up to 1024 or half of the host's
+// descriptors; a group never waits for a lock while it holds any: a file
+// that another program holds, or the same file named twice, first ends it.
 #pragma once
 
 #include <string>

@@ -409,6 +409,17 @@ std::vector<set_row> edit_calls(const std::string& name) {
     };
 }
 
+// With --sync: one flush, once the date is read back, before the close.
+std::vector<set_row> synced_edit_calls(const std::string& name) {
+    std::vector<set_row> rows = edit_calls(name);
+    rows.insert(rows.end() - 1,
+                {"flush " + name, 2,
+                 "tvsl-set: " + name + ": the header is written and the file's date set, but they could not be flushed "
+                 "to the disk\n",
+                 file_state::all_done});
+    return rows;
+}
+
 // A look that writes nothing: a failed close loses nothing.
 std::vector<set_row> dry_run_calls(const std::string& name) {
     const auto why = [&](const std::string& text) { return "tvsl-set: " + name + ": " + text + "\n"; };
@@ -468,6 +479,8 @@ std::vector<set_run> set_runs() {
          {"A.P2", "--stamp", "file-date", "--file-date", "keep", "B.P2"},
          joined({{signals_caught}, edit_calls("A.P2"), edit_calls("B.P2")})},
         {"JSON", {"--json", "--number", "9", "A.P2", "B.P2"}, joined({{signals_caught}, edit_calls("A.P2"), edit_calls("B.P2")})},
+        {"synced", {"--sync", "--aspect", "4:3", "A.P2", "B.P2"},
+         joined({{signals_caught}, synced_edit_calls("A.P2"), synced_edit_calls("B.P2")})},
         {"dry run",
          {"--dry-run", "--title", "T", "A.P2", "B.P2"},
          joined({{title_conversion, signals_caught}, dry_run_calls("A.P2"), dry_run_calls("B.P2")})},
@@ -649,13 +662,13 @@ std::vector<logged_row> logged_run_rows() {
     const std::string log = "tvsl-set: --undo-log undo.log: ";
     const std::string stops = "; the run stops before the next file is written\n";
     std::vector<logged_row> rows = {
+        // Not a failure: a room that cannot be told gives groups of 16 files.
+        {"descriptor_room", -1, ""},
         {"create undo.log", 2, log + "cannot be created\n"},
         // The log holds no record yet: it goes again.
         {"current_directory", 2, log + "the working directory or the time cannot be had for the undo log" + removed},
         {"clock", 2, log + "the working directory or the time cannot be had for the undo log" + removed},
         {"append undo.log", 2, log + "the undo log could not be written" + removed},
-        {"flush undo.log", 2, log + "the undo log could not be flushed to the disk" + stops},
-        {"flush_directory_of undo.log", 2, log + "the undo log could not be flushed to the disk" + stops},
         // Not a failure: a run whose signals could not be caught goes on.
         {"catch_signals", -1, ""},
     };
@@ -664,7 +677,10 @@ std::vector<logged_row> logged_run_rows() {
         rows.insert(rows.end(), file.begin(), file.end());
     }
     rows.push_back({"append undo.log", 2, log + "the undo log could not be written" + stops});
+    // The first line goes to the disk with the first group, and with the
+    // first flush the log's entry in its directory.
     rows.push_back({"flush undo.log", 2, log + "the undo log could not be flushed to the disk" + stops});
+    rows.push_back({"flush_directory_of undo.log", 2, log + "the undo log could not be flushed to the disk" + stops});
     for (const std::string name : {"A.P2", "B.P2"}) {
         const std::vector<logged_row> file = written_file_calls(name);
         rows.insert(rows.end(), file.begin(), file.end());
@@ -684,11 +700,11 @@ std::vector<logged_row> undo_rows() {
         // Not a failure: an undo whose signals could not be caught goes on.
         {"catch_signals", -1, ""},
     };
-    // Last file first.
+    // The records read back at once, then taken back last file first.
+    rows.push_back({"read_at undo.log", 2, log + "has changed or cannot be read since it was checked; the undo stops\n"});
     for (const std::string name : {"B.P2", "A.P2"}) {
         const auto why = [&](const std::string& text) { return "tvsl-set: " + name + ": " + text + "\n"; };
         const std::vector<logged_row> file = {
-            {"read_at undo.log", 2, log + "has changed or cannot be read since it was checked; the undo stops\n"},
             {"open_regular_update " + name, 2, why("cannot be opened")},
             {"try_lock_exclusive " + name, 2, why("cannot be locked")},
             {"identity " + name, 2, why("cannot be opened")},
@@ -785,11 +801,11 @@ TEST(fault_injection, a_log_begun_in_vain_that_cannot_be_removed_is_said_to_hold
     fake_host::world& w = fake_host::current();
     set_up_set_world(w);
     const fake_host::world before = w;
-    w.fail_call = 3;  // create, current_directory, clock, append
-    w.fail_also = 4;  // remove
+    w.fail_call = 4;  // descriptor_room, create, current_directory, clock, append
+    w.fail_also = 5;  // remove
     EXPECT_EQ(fake_host::run_set({"--undo-log", "undo.log", "--aspect", "4:3", "A.P2", "B.P2"}), 2);
-    EXPECT_EQ(w.calls.at(3), "append undo.log !");
-    EXPECT_EQ(w.calls.at(4), "remove undo.log !");
+    EXPECT_EQ(w.calls.at(4), "append undo.log !");
+    EXPECT_EQ(w.calls.at(5), "remove undo.log !");
     EXPECT_EQ(w.err, "tvsl-set: --undo-log undo.log: the undo log could not be written; it could not be removed again "
                      "(it holds no record), and no file is edited\n");
     EXPECT_EQ(w.files.count("undo.log"), 1u);
@@ -798,6 +814,30 @@ TEST(fault_injection, a_log_begun_in_vain_that_cannot_be_removed_is_said_to_hold
 
 // A record's name (a table's, an undo log's) with a link on its way now
 // fails alone, nothing else asked of it, and the other records go on.
+// A run that writes no file gives its log no record; the log still goes to
+// the disk, with its entry, before the run ends, and a flush that fails
+// says so.
+TEST(fault_injection, a_log_without_records_is_flushed_at_the_end) {
+    fake_host::world& w = fake_host::current();
+    const std::vector<std::string> args = {"--undo-log", "undo.log", "--aspect", "4:3", "NONE.P2"};
+    const std::string missing = "tvsl-set: NONE.P2: no such file\n";
+    set_up_set_world(w);
+    ASSERT_EQ(fake_host::run_set(args), 2) << w.err;
+    EXPECT_EQ(w.err, missing);
+    const auto flush = std::find(w.calls.begin(), w.calls.end(), "flush undo.log");
+    ASSERT_NE(flush, w.calls.end());
+    ASSERT_LT(flush + 2, w.calls.end());
+    EXPECT_EQ(*(flush + 1), "flush_directory_of undo.log");
+    EXPECT_EQ(*(flush + 2), "close undo.log");
+    for (const long k : {flush - w.calls.begin(), flush - w.calls.begin() + 1}) {
+        set_up_set_world(w);
+        w.fail_call = k;
+        EXPECT_EQ(fake_host::run_set(args), 2) << k;
+        EXPECT_EQ(w.err, missing + "tvsl-set: --undo-log undo.log: the undo log could not be flushed to the disk\n")
+            << k;
+    }
+}
+
 TEST(fault_injection, a_record_through_a_link_fails_alone_and_the_others_go_on) {
     fake_host::world& w = fake_host::current();
     set_up_set_world(w);

@@ -222,8 +222,9 @@ TEST_F(set_syscall_test, a_dry_run_writes_nothing_and_a_usage_error_opens_nothin
 }
 
 // A logged run: each group's records are written to the log and flushed
-// with fsync before the first header of the group is written, and a group
-// holds at most 64 files. strace -y names the file behind each descriptor.
+// with fsync before the first header of the group is written; the first
+// group is of 16 files, and each next one eight times the last. strace -y
+// names the file behind each descriptor.
 TEST_F(set_syscall_test, the_log_is_on_the_disk_before_each_header_it_describes) {
     std::vector<std::string> names;
     std::string args = "--undo-log undo.log --aspect 4:3";
@@ -238,6 +239,8 @@ TEST_F(set_syscall_test, the_log_is_on_the_disk_before_each_header_it_describes)
     std::set<std::string> recorded, flushed, written;
     std::set<std::string> looked;  // the O_PATH descriptors
     std::size_t held = 0, most_held = 0, flushes = 0;
+    std::vector<std::size_t> groups;  // the records each flush took to the disk
+    std::size_t unflushed = 0;
     bool created = false;
     for (const std::string& call : calls) {
         if (call.starts_with("openat(") && call.find(", \"undo.log\"") != std::string::npos) {
@@ -249,10 +252,13 @@ TEST_F(set_syscall_test, the_log_is_on_the_disk_before_each_header_it_describes)
             for (std::size_t at = 0; (at = call.find(key, at)) != std::string::npos;) {
                 at += key.size();
                 recorded.insert(call.substr(at, call.find('\\', at) - at));
+                ++unflushed;
             }
         } else if (call.starts_with("fsync(") && call.find(log) != std::string::npos) {
             flushed.insert(recorded.begin(), recorded.end());
             ++flushes;
+            if (unflushed != 0) groups.push_back(unflushed);
+            unflushed = 0;
         } else if (call.starts_with("openat(") && call.find("O_PATH") != std::string::npos) {
             // Opened for no access, only to be asked its kind: no file held.
             looked.insert(call.substr(call.rfind(' ') + 1, call.rfind('<') - call.rfind(' ') - 1));
@@ -271,13 +277,15 @@ TEST_F(set_syscall_test, the_log_is_on_the_disk_before_each_header_it_describes)
     EXPECT_TRUE(created);
     EXPECT_EQ(written, std::set<std::string>(names.begin(), names.end()));
     EXPECT_EQ(recorded, written);
-    EXPECT_EQ(most_held, 64u);
-    // The first line, then one flush a group of 64: three groups.
-    EXPECT_EQ(flushes, 4u);
+    EXPECT_EQ(most_held, 128u);
+    // One flush a group, 16, 128 and the rest; the first line goes to the
+    // disk with the first group.
+    EXPECT_EQ(groups, (std::vector<std::size_t>{16, 128, 6}));
+    EXPECT_EQ(flushes, 3u);
 }
 
-// With --sync each header is on the disk before its date is set, and both
-// before the next file is opened.
+// With --sync each file is flushed once, after its header is written and its
+// date set and read back: both are on the disk before the next file is opened.
 TEST_F(set_syscall_test, with_sync_each_file_is_on_the_disk_before_the_next_is_opened) {
     for (const char* name : {"A1.P2", "A2.P2"}) write(name, make_pic2({}));
     const std::vector<std::string> calls = trace("--sync --aspect 4:3 A1.P2 A2.P2");
@@ -288,7 +296,6 @@ TEST_F(set_syscall_test, with_sync_each_file_is_on_the_disk_before_the_next_is_o
         const auto after = [&](const char* call) {
             return std::find_if(one.begin(), one.end(), [&](const std::string& c) { return c.starts_with(call); }) + 1;
         };
-        one.insert(after("pwrite64("), "fdatasync(#) = 0");
         one.insert(after("utimensat(") + 1, "fsync(#) = 0");  // after the date is read back
         expected.insert(expected.end(), one.begin(), one.end());
     }

@@ -1,5 +1,6 @@
 #include "undo/undo.hpp"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,15 @@
 namespace {
 
 // Where a record's line is in the log: the log is read twice, once whole to
-// check it before anything is touched, then a line at a time from its end,
-// so that a log of any length costs a few bytes a file.
+// check it before anything is touched, then from its end in spans of a few
+// records, so that a log of any length costs a few bytes a file.
 struct line_place {
     std::uint64_t offset = 0;
     std::size_t size = 0;
 };
+
+// The most read back at once; a longer line is read alone.
+constexpr std::uint64_t span_limit = 64 * 1024;
 
 constexpr unsigned every_header_part = changed_author | changed_subtitle | changed_title | changed_saver |
                                        changed_line_ends | changed_work_number | changed_time_stamp | changed_aspect;
@@ -40,7 +44,7 @@ enum class log_check { log, not_log, unreadable };
 // than the longest path the system takes, and its names come back here.
 log_check index_log(int fd, std::string& directory, std::vector<line_place>& records, std::string& problem) {
     static char chunk[64 * 1024];
-    std::string line;
+    std::string carried;       // the start of a line that the chunk before held
     std::uint64_t offset = 0;  // of the chunk's first byte
     std::uint64_t line_start = 0;
     std::size_t lines = 0;
@@ -49,11 +53,15 @@ log_check index_log(int fd, std::string& directory, std::vector<line_place>& rec
         const long got = host_read(fd, chunk, sizeof chunk);
         if (got < 0) return log_check::unreadable;
         if (got == 0) break;
-        for (long k = 0; k < got; ++k) {
-            if (chunk[k] != '\n') {
-                line.push_back(chunk[k]);
-                continue;
+        const char* const end = chunk + got;
+        for (const char* at = chunk; at != end;) {
+            const auto* line_end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+            if (line_end == nullptr) {
+                carried.append(at, end);
+                break;
             }
+            std::string_view line(at, static_cast<std::size_t>(line_end - at));
+            if (!carried.empty()) line = carried.append(line);
             ++lines;
             const bool read = lines == 1 ? parse_log_head(line, directory) : parse_log_record(line, record);
             if (!read) {
@@ -61,8 +69,9 @@ log_check index_log(int fd, std::string& directory, std::vector<line_place>& rec
                 return log_check::not_log;
             }
             if (lines > 1) records.push_back(line_place{line_start, line.size()});
-            line_start = offset + static_cast<std::uint64_t>(k) + 1;
-            line.clear();
+            line_start = offset + static_cast<std::uint64_t>(line_end - chunk) + 1;
+            carried.clear();
+            at = line_end + 1;
         }
         offset += static_cast<std::uint64_t>(got);
     }
@@ -118,6 +127,37 @@ const file_result& undo_file(const undo_record& record, const undo_request& requ
     return edit.result;
 }
 
+// Takes the records back last first, a span of them read at a time; false
+// when a span is no longer what was checked. A signal ends it between two
+// files.
+bool undo_records(int fd, const std::vector<line_place>& records, const undo_request& request,
+                  const report_style& style, run_counts& counts) {
+    static std::string span;
+    undo_record record;
+    for (std::size_t last = records.size(); last > 0 && host_ending_signal() == 0;) {
+        const std::uint64_t span_end = records[last - 1].offset + records[last - 1].size;
+        std::size_t first = last - 1;
+        while (first > 0 && span_end - records[first - 1].offset <= span_limit) --first;
+        const std::uint64_t span_start = records[first].offset;
+        span.resize(static_cast<std::size_t>(span_end - span_start));
+        if (host_read_at(fd, span_start, span.data(), span.size()) != static_cast<long>(span.size())) {
+            say(request.log, "has changed or cannot be read since it was checked; the undo stops");
+            return false;
+        }
+        for (std::size_t k = last; k-- > first && host_ending_signal() == 0;) {
+            const std::string_view line = std::string_view(span).substr(
+                static_cast<std::size_t>(records[k].offset - span_start), records[k].size);
+            if (!parse_log_record(line, record)) {
+                say(request.log, "has changed or cannot be read since it was checked; the undo stops");
+                return false;
+            }
+            report_file(style, record.name, undo_file(record, request), counts);
+        }
+        last = first;
+    }
+    return true;
+}
+
 }  // namespace
 
 int undo_run(const undo_request& request) {
@@ -156,19 +196,7 @@ int undo_run(const undo_request& request) {
     // As in a batch, a signal ends the undo between two files: each file
     // gets its header and its date back whole, or nothing.
     host_note_ending_signals();
-    bool log_kept = true;
-    std::string line;
-    undo_record record;
-    for (std::size_t k = records.size(); k-- > 0 && host_ending_signal() == 0;) {
-        line.resize(records[k].size);
-        if (host_read_at(fd, records[k].offset, line.data(), line.size()) != static_cast<long>(line.size()) ||
-            !parse_log_record(line, record)) {
-            say(log, "has changed or cannot be read since it was checked; the undo stops");
-            log_kept = false;
-            break;
-        }
-        report_file(style, record.name, undo_file(record, request), counts);
-    }
+    const bool log_kept = undo_records(fd, records, request, style, counts);
     host_close(fd);
     if (const int signal = host_ending_signal(); signal != 0) {
         end_interrupted_report(style, counts);

@@ -1,11 +1,13 @@
 #include "undo/undo_log.hpp"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "batch/program_name.hpp"
 #include "console/shown_text.hpp"
+#include "records/decimal.hpp"
 #include "records/json_read.hpp"
 #include "records/json_write.hpp"
 #include "timestamp/calendar.hpp"
@@ -36,6 +38,97 @@ void append_date(const char* key, const file_time& t, std::string& out) {
     out.append(", \"nanoseconds\": ");
     append_number(t.nanoseconds, out);
     out.push_back('}');
+}
+
+// ---- Reading: a record as this program writes it -----------------------------
+// Nearly every line of a log is a record just as append_log_record wrote it,
+// and is read in one pass over its bytes, each checked as the JSON reader
+// below would check it. Any other form (a name escaped or given in hex,
+// blanks or keys changed by another tool) is left to that reader, which
+// takes every form and has the last word.
+
+struct record_scanner {
+    std::string_view line;
+    std::size_t at = 0;
+
+    bool literal(std::string_view text) {
+        if (line.size() - at < text.size() || line.compare(at, text.size(), text) != 0) return false;
+        at += text.size();
+        return true;
+    }
+};
+
+// A name that a JSON string holds as its own bytes: no escape, no control
+// character, UTF-8; and its closing quote.
+bool scan_plain_name(record_scanner& s, std::string& name) {
+    const std::size_t start = s.at;
+    bool beyond_ascii = false;
+    for (; s.at < s.line.size() && s.line[s.at] != '"'; ++s.at) {
+        const auto byte = static_cast<unsigned char>(s.line[s.at]);
+        if (byte == '\\' || byte < 0x20 || byte == 0x7F) return false;
+        beyond_ascii |= byte >= 0x80;
+    }
+    if (s.at == s.line.size() || s.at == start) return false;
+    const std::string_view text = s.line.substr(start, s.at - start);
+    if (beyond_ascii && !is_utf8(text)) return false;
+    name.assign(text);
+    ++s.at;
+    return true;
+}
+
+// An integer as JSON writes one (no leading zero), up to the next byte that
+// can end no number.
+template <typename number>
+bool scan_integer(record_scanner& s, number& n) {
+    const std::size_t start = s.at;
+    if (s.at < s.line.size() && s.line[s.at] == '-') ++s.at;
+    const std::size_t digits = s.at;
+    while (s.at < s.line.size() && s.line[s.at] >= '0' && s.line[s.at] <= '9') ++s.at;
+    if (s.at == digits || (s.line[digits] == '0' && s.at - digits > 1)) return false;
+    return parse_decimal(s.line.substr(start, s.at - start), n);
+}
+
+constexpr std::array<signed char, 256> hex_values = [] {
+    std::array<signed char, 256> values{};
+    for (int c = 0; c < 256; ++c) {
+        values[static_cast<std::size_t>(c)] = static_cast<signed char>(c >= '0' && c <= '9'   ? c - '0'
+                                                                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                       : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                                              : -1);
+    }
+    return values;
+}();
+
+bool scan_block(record_scanner& s, pic2_header& block) {
+    if (s.line.size() - s.at < 2 * header_block_size) return false;
+    const auto* hex = reinterpret_cast<const unsigned char*>(s.line.data() + s.at);
+    for (std::size_t k = 0; k < header_block_size; ++k) {
+        const int high = hex_values[hex[2 * k]];
+        const int low = hex_values[hex[2 * k + 1]];
+        if ((high | low) < 0) return false;
+        block[k] = static_cast<unsigned char>(high << 4 | low);
+    }
+    s.at += 2 * header_block_size;
+    return has_pic2_magic(block);
+}
+
+bool date_in_range(const file_time& t) {
+    return t.seconds >= undo_log_earliest_seconds && t.seconds <= undo_log_latest_seconds && t.nanoseconds >= 0 &&
+           t.nanoseconds <= 999999999;
+}
+
+bool scan_date(record_scanner& s, file_time& t) {
+    return s.literal("{\"seconds\": ") && scan_integer(s, t.seconds) && s.literal(", \"nanoseconds\": ") &&
+           scan_integer(s, t.nanoseconds) && s.literal("}") && date_in_range(t);
+}
+
+bool scan_own_record(std::string_view line, undo_record& r) {
+    record_scanner s{line};
+    return s.literal("{\"file\": \"") && scan_plain_name(s, r.name) && s.literal(", \"device\": ") &&
+           scan_integer(s, r.identity.device) && s.literal(", \"inode\": ") && scan_integer(s, r.identity.inode) &&
+           s.literal(", \"before\": \"") && scan_block(s, r.before) && s.literal("\", \"after\": \"") &&
+           scan_block(s, r.after) && s.literal("\", \"date_before\": ") && scan_date(s, r.date_before) &&
+           s.literal(", \"date_after\": ") && scan_date(s, r.date_after) && s.literal("}") && s.at == line.size();
 }
 
 // ---- Reading: the JSON of the log's own lines --------------------------------
@@ -157,8 +250,7 @@ bool block_of(const json_value* v, pic2_header& block) {
 bool date_of(const json_value* v, file_time& t) {
     if (v == nullptr || v->type != json_value::kind::object) return false;
     return integer_of(v->member("seconds"), t.seconds) && integer_of(v->member("nanoseconds"), t.nanoseconds) &&
-           t.seconds >= undo_log_earliest_seconds && t.seconds <= undo_log_latest_seconds && t.nanoseconds >= 0 &&
-           t.nanoseconds <= 999999999;
+           date_in_range(t);
 }
 
 }  // namespace
@@ -204,6 +296,7 @@ bool parse_log_head(std::string_view line, std::string& directory) {
 }
 
 bool parse_log_record(std::string_view line, undo_record& record) {
+    if (scan_own_record(line, record)) return true;
     json_value v;
     return read_line(line, v) && name_of(v, "file", record.name) &&
            integer_of(v.member("device"), record.identity.device) &&

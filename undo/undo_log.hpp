@@ -5,7 +5,8 @@
 // the edit and the file's date before and after, to the nanosecond.
 //
 // The log is only ever appended to, in whole groups of records, each group
-// flushed to the disk before the first header it describes is written; so
+// flushed to the disk before the first header it describes is written (the
+// first line with the first group); so
 // whatever stops a run, every file it may have written has its record, and
 // a line cut short at the end describes a write that had not begun.
 #pragma once

@@ -40,7 +40,9 @@ bool host_append(int fd, const void* bytes, std::size_t size) {
 
 bool host_flush(int fd) { return !fake_host::logged_call("flush " + fake_host::open_name(fd)); }
 
-bool host_flush_data(int fd) { return !fake_host::logged_call("flush_data " + fake_host::open_name(fd)); }
+std::size_t host_descriptor_room() {
+    return fake_host::logged_call("descriptor_room") ? 0 : current().descriptor_room;
+}
 
 bool host_flush_directory_of(const char* name) { return !fake_host::logged_call(std::string("flush_directory_of ") + name); }
 

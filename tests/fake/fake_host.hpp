@@ -70,6 +70,7 @@ struct world {
     std::vector<std::string> calls;  // the failed one ends in " !"
     std::size_t input_used = 0;
     std::string directory = "/work";  // the working directory, which a run may change
+    std::size_t descriptor_room = 1024;  // what host_descriptor_room gives
     int noted_signal = 0;  // what host_ending_signal gives
 };
 
