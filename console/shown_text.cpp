@@ -84,39 +84,20 @@ const std::array<bool, 256>& cp932_printable_ascii() {
     return plain;
 }
 
-namespace {
-
-// Printable ASCII is the same in UTF-8 and no control.
-constexpr std::array<bool, 256> utf8_printable_ascii = [] {
-    std::array<bool, 256> bytes{};
-    for (unsigned b = 0x20; b < 0x7F; ++b) bytes[b] = true;
-    return bytes;
-}();
-
-// A table's cell has no escapes: a control can only be replaced. The
-// texts are mostly ASCII: a run of it is copied whole, and only the
-// characters between runs are decoded one at a time.
-void append_cell_decoded(std::string_view text, character_decoder decode, const std::array<bool, 256>& plain,
-                         std::string& out) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t run_end = plain_run_end(text, at, plain);
-        out.append(text.data() + at, run_end - at);
-        at = run_end;
-        if (at == text.size()) return;
-        char32_t c = 0;
-        const std::size_t n = decode(bytes + at, text.size() - at, c);
-        utf8_encode(n == 0 || is_control_character(c) ? replacement_character : c, out);
-        at += n == 0 ? 1 : n;
-    }
-}
-
-}  // namespace
-
 void append_decoded_cp932(std::string_view sjis, std::string& out) {
     for_each_decoded(sjis, cp932_decode, [&](char32_t c) { utf8_encode(c, out); });
 }
+
+namespace {
+
+// A table's cell has no escapes: a control can only be replaced.
+void append_cell_decoded(std::string_view text, character_decoder decode, const std::array<bool, 256>& plain,
+                         std::string& out) {
+    append_in_runs(text, decode, plain, out,
+                   [&](char32_t c) { utf8_encode(is_control_character(c) ? replacement_character : c, out); });
+}
+
+}  // namespace
 
 void append_cell_from_cp932(std::string_view sjis, std::string& out) {
     append_cell_decoded(sjis, cp932_decode, cp932_printable_ascii(), out);

@@ -51,10 +51,35 @@ void append_escaped_bytes(std::string_view bytes, std::string& out);
 // character of the same value, and that character is no control: a run of
 // such bytes is the same text in UTF-8, and is copied as it stands.
 const std::array<bool, 256>& cp932_printable_ascii();
+// The same for UTF-8: printable ASCII, which is no control.
+inline constexpr std::array<bool, 256> utf8_printable_ascii = [] {
+    std::array<bool, 256> bytes{};
+    for (unsigned b = 0x20; b < 0x7F; ++b) bytes[b] = true;
+    return bytes;
+}();
 // Where the run of bytes that `plain` marks, from `at` on, ends.
 inline std::size_t plain_run_end(std::string_view text, std::size_t at, const std::array<bool, 256>& plain) {
     while (at < text.size() && plain[static_cast<unsigned char>(text[at])]) ++at;
     return at;
+}
+// Most texts are ASCII that needs nothing done: each run of the bytes that
+// `plain` marks is appended to `out` whole, and only the characters between
+// runs are decoded, each handed to `take` as for_each_decoded does.
+template <class Take>
+void append_in_runs(std::string_view text, character_decoder decode, const std::array<bool, 256>& plain,
+                    std::string& out, Take&& take) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t run_end = plain_run_end(text, at, plain);
+        out.append(text.data() + at, run_end - at);
+        at = run_end;
+        if (at == text.size()) return;
+        char32_t c = 0;
+        const std::size_t n = decode(bytes + at, text.size() - at, c);
+        take(n == 0 ? replacement_character : c);
+        at += n == 0 ? 1 : n;
+    }
 }
 // The same as append_shown_text for Shift-JIS (code page 932).
 void append_shown_cp932(std::string_view sjis, std::string& out);

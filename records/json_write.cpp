@@ -30,28 +30,11 @@ constexpr std::array<bool, 256> unescaped(std::array<bool, 256> printable) {
     return printable;
 }
 
-constexpr std::array<bool, 256> utf8_unescaped = unescaped([] {
-    std::array<bool, 256> bytes{};
-    for (unsigned b = 0x20; b < 0x7F; ++b) bytes[b] = true;
-    return bytes;
-}());
+constexpr std::array<bool, 256> utf8_unescaped = unescaped(utf8_printable_ascii);
 
-// Most of the text is ASCII that needs no escape: a run of it is copied
-// whole, and only the characters between runs are decoded one at a time.
 void append_json_decoded(std::string_view text, character_decoder decode, const std::array<bool, 256>& plain,
                          std::string& out) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t run_end = plain_run_end(text, at, plain);
-        out.append(text.data() + at, run_end - at);
-        at = run_end;
-        if (at == text.size()) return;
-        char32_t c = 0;
-        const std::size_t n = decode(bytes + at, text.size() - at, c);
-        append_json_code_point(n == 0 ? replacement_character : c, out);
-        at += n == 0 ? 1 : n;
-    }
+    append_in_runs(text, decode, plain, out, [&](char32_t c) { append_json_code_point(c, out); });
 }
 
 }  // namespace
