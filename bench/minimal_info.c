@@ -31,33 +31,7 @@ static int trimmed(const unsigned char* b, int at, int width) {
 static volatile sig_atomic_t stopped = 0;
 static void note_stop(int signal_number) { stopped = signal_number; }
 
-static int process_descriptors = -2;
-
-static int descriptors(void) {
-    if (process_descriptors != -2) return process_descriptors;
-    struct statfs fs;
-    process_descriptors = open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (process_descriptors >= 0 && (fstatfs(process_descriptors, &fs) != 0 || fs.f_type != PROC_SUPER_MAGIC)) {
-        close(process_descriptors);
-        process_descriptors = -1;
-    }
-    return process_descriptors;
-}
-
-static int open_regular(const char* name, struct stat* st) {
-    int looked = open(name, O_PATH | O_CLOEXEC);
-    if (looked < 0) return -1;
-    int fd = -1;
-    if (fstat(looked, st) == 0 && S_ISREG(st->st_mode) && descriptors() >= 0) {
-        char number[16];
-        int at = sizeof number - 1;
-        number[at] = '\0';
-        for (int n = looked; at == sizeof number - 1 || n > 0; n /= 10) number[--at] = (char)('0' + n % 10);
-        fd = openat(process_descriptors, number + at, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    }
-    close(looked);
-    return fd;
-}
+#include "minimal_open.h"
 
 int main(int argc, char** argv) {
     int status = 0;
@@ -77,7 +51,7 @@ int main(int argc, char** argv) {
     for (int k = 1; k < argc && !stopped; ++k) {
         unsigned char b[120] = {0};
         struct stat st;
-        int fd = open_regular(argv[k], &st);
+        int fd = open_regular(argv[k], O_RDONLY, &st);
         if (fd < 0) { status = 2; continue; }
         ssize_t n = read(fd, b, sizeof b);
         close(fd);

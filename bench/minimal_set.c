@@ -36,33 +36,7 @@ static uint32_t u32(const unsigned char* b, int at) {
 static volatile sig_atomic_t stopped = 0;
 static void note_stop(int signal_number) { stopped = signal_number; }
 
-static int process_descriptors = -2;
-
-static int descriptors(void) {
-    if (process_descriptors != -2) return process_descriptors;
-    struct statfs fs;
-    process_descriptors = open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (process_descriptors >= 0 && (fstatfs(process_descriptors, &fs) != 0 || fs.f_type != PROC_SUPER_MAGIC)) {
-        close(process_descriptors);
-        process_descriptors = -1;
-    }
-    return process_descriptors;
-}
-
-static int open_regular(const char* name, int flags, struct stat* st) {
-    int looked = open(name, O_PATH | O_CLOEXEC);
-    if (looked < 0) return -1;
-    int fd = -1;
-    if (fstat(looked, st) == 0 && S_ISREG(st->st_mode) && descriptors() >= 0) {
-        char number[16];
-        int at = sizeof number - 1;
-        number[at] = '\0';
-        for (int n = looked; at == sizeof number - 1 || n > 0; n /= 10) number[--at] = (char)('0' + n % 10);
-        fd = openat(process_descriptors, number + at, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    }
-    close(looked);
-    return fd;
-}
+#include "minimal_open.h"
 
 static int edit_open_file(int fd, const struct stat* st, const char* name) {
     unsigned char block[120], again[120];
