@@ -14,18 +14,6 @@
 namespace tvsl_test {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
-#else
-constexpr bool address_sanitizer = false;
-#endif
-
 // 3000 levels of 200-byte names: the path of the bottom is 600 kB, far past
 // PATH_MAX, so the tree is made and removed one level at a time through
 // descriptors. A copy of the path a level would take some 900 MB.

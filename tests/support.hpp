@@ -14,6 +14,20 @@
 
 namespace tvsl_test {
 
+// True in a build under AddressSanitizer, whose shadow memory no small
+// address-space limit leaves room for: the tests of such limits skip it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
 using bytes = std::string;
 
 // The tool's texts as Shift-JIS (code page 932), converted by iconv from the

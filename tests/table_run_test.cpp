@@ -356,18 +356,6 @@ TEST_F(table_test, a_name_that_hides_a_character_and_a_json_object_are_refused_a
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
-#else
-constexpr bool address_sanitizer = false;
-#endif
-
 // A table is bounded only by memory: one that does not fit, read to its
 // end from a writer that never stops or held as its records, ends the run
 // with one line and 1 before any file is touched, never with an abort.
