@@ -3,6 +3,7 @@
 #include "batch/change_report.hpp"
 #include "batch/header_fields.hpp"
 #include "batch/output.hpp"
+#include "console/console.hpp"
 #include "console/shown_text.hpp"
 #include "platform/host.hpp"
 #include "records/decimal.hpp"
@@ -141,4 +142,15 @@ void end_report(const report_style& style, const run_counts& counts) {
     text = closing_line(style, counts);
     text.push_back('\n');
     host_console_raw(text.data(), text.size());
+}
+
+int finish_report(const report_style& style, const run_counts& counts, bool all_kept) {
+    if (const int signal = host_ending_signal(); signal != 0) {
+        end_interrupted_report(style, counts);
+        // Lost output is said too, but the status is the signal's.
+        status_after_output(batch_program(), 0);
+        return host_status_for_signal(signal);
+    }
+    end_report(style, counts);
+    return status_after_output(batch_program(), counts.failed == 0 && all_kept ? 0 : 2);
 }

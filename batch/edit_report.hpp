@@ -31,6 +31,11 @@ void end_report(const report_style& style, const run_counts& counts);
 // array closed, and on standard error the counts and that the rest was
 // not reached (no closing line on standard output).
 void end_interrupted_report(const report_style& style, const run_counts& counts);
+// Ends the report of a run over its files and gives the status it ends
+// with: after a signal, the interrupted report and the signal's status;
+// else the closing line, and 0, or 2 when a file failed or `all_kept` is
+// false (the undo log). Output that did not arrive is said either way.
+int finish_report(const report_style& style, const run_counts& counts, bool all_kept);
 
 // The closing line, without its line end.
 std::string closing_line(const report_style& style, const run_counts& counts);

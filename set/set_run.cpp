@@ -112,14 +112,7 @@ int run_set(int argc, char** argv) {
     // A logged group opened and planned when a signal came is written
     // whole, as its records say, before the run ends.
     const bool log_kept = !logged || end_undo_log(style, options.sync, counts);
-    if (const int signal = host_ending_signal(); signal != 0) {
-        end_interrupted_report(style, counts);
-        // Lost output is said too, but the status is the signal's.
-        status_after_output(batch_program(), 0);
-        return host_status_for_signal(signal);
-    }
-    end_report(style, counts);
-    return status_after_output(batch_program(), counts.failed == 0 && log_kept ? 0 : 2);
+    return finish_report(style, counts, log_kept);
 }
 
 }  // namespace

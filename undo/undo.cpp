@@ -198,11 +198,5 @@ int undo_run(const undo_request& request) {
     host_note_ending_signals();
     const bool log_kept = undo_records(fd, records, request, style, counts);
     host_close(fd);
-    if (const int signal = host_ending_signal(); signal != 0) {
-        end_interrupted_report(style, counts);
-        status_after_output(batch_program(), 0);
-        return host_status_for_signal(signal);
-    }
-    end_report(style, counts);
-    return status_after_output(batch_program(), counts.failed == 0 && log_kept ? 0 : 2);
+    return finish_report(style, counts, log_kept);
 }
