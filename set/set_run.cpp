@@ -10,7 +10,6 @@
 #include "batch/command_line.hpp"
 #include "batch/edit_report.hpp"
 #include "batch/output.hpp"
-#include "console/console.hpp"
 #include "header/p2_walk.hpp"
 #include "platform/host.hpp"
 #include "set/edit_plan.hpp"
